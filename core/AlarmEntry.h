@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// An alarm entry is one line: hours ":" minutes ":" seconds "=" message.
+
+// Splits at every occurrence of sep, keeping empty fields (also a leading and a
+// trailing one). A non-empty text without sep gives one field; an empty text
+// gives no field at all.
+QStringList SplitFields(const QString& text, QChar sep);
+
+// hours + ":" + minutes + ":" + seconds + "=" + message, taken as they stand.
+QString ComposeEntry(const QString& hours, const QString& minutes, const QString& seconds,
+                     const QString& message);
+
+// Everything before the first "="; the whole line when it has none; "" for an
+// empty line.
+QString EntryTime(const QString& entry);
+
+// Everything after the first "=" (a message may itself contain "="); "" when
+// the line has no "=".
+QString EntryMessage(const QString& entry);
+
+struct TimeFields
+{
+    QString hours;
+    QString minutes;
+    QString seconds;
+    bool operator==(const TimeFields&) const = default;
+};
+
+// Fields 0, 1 and 2 of the time part split at ":". A missing field is "";
+// fields past the third are ignored.
+TimeFields EntryTimeFields(const QString& entry);
+
+// The executable's folder (up to and including its last "/") + "time.dat".
+QString AlarmFilePath(const QString& executablePath);
+
+// The check the add and edit commands run on the three time fields before
+// storing anything. A lone digit gets its leading zero; hours must be 00-23,
+// minutes and seconds 00-59, ASCII digits only.
+struct TimeFieldCheck
+{
+    bool ok = false;
+    TimeFields fields; // normalised (two digits each) when ok
+    QString error;     // user-facing reason naming the wrong field when !ok
+};
+TimeFieldCheck CheckTimeFields(const QString& hours, const QString& minutes,
+                               const QString& seconds);

@@ -1,0 +1,12 @@
+#pragma once
+
+// The looping ring every alarm uses. One channel for the whole process.
+class Ring
+{
+public:
+    virtual ~Ring() = default;
+    // Returns at once; restarts the clip from its beginning if it already rings.
+    virtual void PlayRing() = 0;
+    // Silences whatever rings; nothing when nothing does.
+    virtual void StopRing() = 0;
+};

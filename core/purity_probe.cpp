@@ -1,0 +1,2 @@
+// Must not compile: core sees Qt Core headers only.
+#include <QWidget>

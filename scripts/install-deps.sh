@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that are missing: those to build and run
+# Vellidor, and with --test also those its test suite drives. This is the one
+# place the package list lives.
+set -euo pipefail
+
+build_packages=(
+    g++ cmake ninja-build
+    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
+    libqt6dbus6 libqt6multimedia6 qt6-qpa-plugins
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-wqy-microhei
+)
+
+# A private headless desktop for the tests: X server, session bus, notification
+# server, sound server with a null sink, tray host, input and time faking, and
+# the tools that look at what the program did.
+test_packages=(
+    xvfb xauth x11-utils xdotool imagemagick
+    dbus dbus-bin dbus-daemon dunst trayer
+    pulseaudio pulseaudio-utils sox libsox-fmt-pulse
+    faketime libfaketime desktop-file-utils procps
+    clang libclang-rt-14-dev
+)
+
+wanted=("${build_packages[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+    wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+as_root=()
+if [[ "$(id -u)" != 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "These packages are missing: ${missing[*]}" >&2
+        echo "Install them as root, or install sudo, and run this again." >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
