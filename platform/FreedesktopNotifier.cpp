@@ -1,0 +1,181 @@
+#include "FreedesktopNotifier.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kAppName = QStringLiteral("Vellidor");
+// A click on the notification's body invokes the action named "default".
+const QString kDefaultAction = QStringLiteral("default");
+const QString kDefaultActionLabel = QStringLiteral("知道了");
+} // namespace
+
+FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString appIcon,
+                                         QObject* parent)
+    : Notifier(parent), bus_(bus), appIcon_(std::move(appIcon))
+{
+    if (!bus_.isConnected()) {
+        return;
+    }
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                owned_ = !newOwner.isEmpty();
+            });
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                 SLOT(OnActionInvoked(uint, QString)));
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                 SLOT(OnNotificationClosed(uint, uint)));
+
+    // Asked without waiting: until the answers come, nothing is presented.
+    Probe(QStringLiteral("NameHasOwner"), {kService}, &owned_);
+    Probe(QStringLiteral("ListActivatableNames"), {}, &activatable_);
+}
+
+void FreedesktopNotifier::Probe(const QString& method, const QVariantList& arguments, bool* result)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    ++probesPending_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, result](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    const QVariant value = reply.arguments().constFirst();
+                    // An owner may have appeared meanwhile; the watcher has told us then.
+                    if (value.metaType().id() == QMetaType::Bool) {
+                        *result = *result || value.toBool();
+                    } else {
+                        *result = value.toStringList().contains(kService);
+                    }
+                }
+                if (--probesPending_ == 0) {
+                    Q_EMIT Probed();
+                }
+            });
+}
+
+bool FreedesktopNotifier::Available() const
+{
+    return owned_ || activatable_;
+}
+
+void FreedesktopNotifier::Present(const LocalNotification& notification)
+{
+    if (!Available()) {
+        return;
+    }
+    Shown& shown = byName_[notification.name];
+    if (shown.waiting) {
+        // It must replace the one still on its way, whose id is not known yet.
+        shown.queued.push_back(notification);
+        return;
+    }
+    Send(notification);
+}
+
+void FreedesktopNotifier::Send(const LocalNotification& notification)
+{
+    Shown& shown = byName_[notification.name];
+    shown.waiting = true;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    call.setArguments({kAppName, shown.id, appIcon_, notification.title, notification.alertBody,
+                       QStringList{kDefaultAction, kDefaultActionLabel}, QVariantMap{},
+                       qint32(-1)});
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, name = notification.name](QDBusPendingCallWatcher* finished) {
+                OnNotifyFinished(finished, name);
+            });
+}
+
+void FreedesktopNotifier::OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name)
+{
+    watcher->deleteLater();
+    const QDBusPendingReply<uint> reply = *watcher;
+    // Still marked as waiting here, so that forgetting an old id keeps its queue.
+    if (reply.isError()) {
+        ReportFailure(reply.error().message().isEmpty() ? reply.error().name()
+                                                        : reply.error().message());
+    } else {
+        failing_ = false;
+        const uint id = reply.value();
+        if (byName_[name].id != id) {
+            Forget(byName_[name].id);
+        }
+        // A server may hand out an id again once its holder has closed.
+        Forget(id);
+        byName_[name].id = id;
+        nameById_.insert(id, name);
+    }
+    Shown& shown = byName_[name];
+    shown.waiting = false;
+    if (!shown.queued.empty()) {
+        const LocalNotification next = shown.queued.front();
+        shown.queued.pop_front();
+        Send(next);
+    } else if (shown.id == 0) {
+        byName_.remove(name);
+    }
+}
+
+void FreedesktopNotifier::OnActionInvoked(uint id, const QString& actionKey)
+{
+    Q_UNUSED(actionKey)
+    const auto found = nameById_.constFind(id);
+    if (found == nameById_.cend()) {
+        return; // another program's notification
+    }
+    const QString name = *found;
+    // Some servers keep a notification open after its action.
+    QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                        QStringLiteral("CloseNotification"));
+    close.setArguments({id});
+    bus_.asyncCall(close);
+    Forget(id);
+    Q_EMIT Activated(name);
+}
+
+void FreedesktopNotifier::OnNotificationClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason)
+    Forget(id);
+}
+
+void FreedesktopNotifier::Forget(uint id)
+{
+    const auto found = nameById_.find(id);
+    if (found == nameById_.end()) {
+        return;
+    }
+    const auto shown = byName_.find(*found);
+    if (shown != byName_.end() && shown->id == id) {
+        shown->id = 0;
+        if (!shown->waiting && shown->queued.empty()) {
+            byName_.erase(shown);
+        }
+    }
+    nameById_.erase(found);
+}
+
+void FreedesktopNotifier::ReportFailure(const QString& message)
+{
+    if (failing_) {
+        return;
+    }
+    failing_ = true;
+    Q_EMIT Failed(message);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Notifier.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QString>
+
+#include <deque>
+
+class QDBusPendingCallWatcher;
+
+// Notifications through org.freedesktop.Notifications. Every call to the server
+// is asynchronous; answers arrive through the event loop.
+class FreedesktopNotifier final : public Notifier
+{
+    Q_OBJECT
+public:
+    // appIcon: a file path the server can read, or empty.
+    FreedesktopNotifier(const QDBusConnection& bus, QString appIcon, QObject* parent);
+
+    bool Available() const override;
+    void Present(const LocalNotification& notification) override;
+
+Q_SIGNALS:
+    // Both start-up questions to the bus have been answered.
+    void Probed();
+
+private Q_SLOTS:
+    // QtDBus connects bus signals by signature only, hence slots.
+    void OnActionInvoked(uint id, const QString& actionKey);
+    void OnNotificationClosed(uint id, uint reason);
+
+private:
+    struct Shown
+    {
+        uint id = 0;          // the server's id while it shows one of this name
+        bool waiting = false; // a Notify of this name has not been answered yet
+        std::deque<LocalNotification> queued;
+    };
+
+    void Probe(const QString& method, const QVariantList& arguments, bool* result);
+    void Send(const LocalNotification& notification);
+    void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name);
+    void Forget(uint id);
+    void ReportFailure(const QString& message);
+
+    QDBusConnection bus_;
+    QString appIcon_;
+    bool owned_ = false;       // the service has an owner on the bus now
+    bool activatable_ = false; // the bus would start a server on the first call
+    int probesPending_ = 0;
+    bool failing_ = false;
+    QHash<QString, Shown> byName_;
+    QHash<uint, QString> nameById_;
+};

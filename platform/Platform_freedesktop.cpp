@@ -1,0 +1,27 @@
+#include "Platform.h"
+
+#include "DesktopUrlOpener.h"
+#include "FreedesktopNotifier.h"
+#include "SoundEffectRing.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QFileInfo>
+
+std::unique_ptr<Ring> CreateRing()
+{
+    return std::make_unique<SoundEffectRing>(QUrl(QStringLiteral("qrc:/ring/ring.wav")));
+}
+
+Notifier* CreateNotifier(QObject* parent)
+{
+    // Servers want a file they can read, not a resource of ours; the build puts one beside us.
+    const QFileInfo icon(QCoreApplication::applicationDirPath() + u"/vellidor.png");
+    return new FreedesktopNotifier(QDBusConnection::sessionBus(),
+                                   icon.isFile() ? icon.absoluteFilePath() : QString(), parent);
+}
+
+std::unique_ptr<UrlOpener> CreateUrlOpener()
+{
+    return std::make_unique<DesktopUrlOpener>();
+}
