@@ -343,6 +343,18 @@ TEST_F(LauncherTest, UnwritableFolderGivesFalse)
     EXPECT_EQ(AllLaunchers(), QStringList());
 }
 
+TEST_F(LauncherTest, FailedSaveGivesFalseAndLeavesWhatWasThere)
+{
+    const QString out = MakeDir(QStringLiteral("out"));
+    const QString target = MakeTarget(QStringLiteral("bin/vellidor"));
+    // A folder of the launcher's name cannot be replaced by a file, whoever runs this.
+    ASSERT_TRUE(QDir().mkpath(out + u"/V.desktop"));
+    EXPECT_FALSE(CreateAppShortcut(target, QStringLiteral("V"), out, ShortcutFolder::None));
+    EXPECT_TRUE(QFileInfo(out + u"/V.desktop").isDir());
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("V.desktop")});
+}
+
 struct SpecialCase
 {
     const char* what;

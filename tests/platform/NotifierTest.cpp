@@ -1,0 +1,330 @@
+#include "FreedesktopNotifier.h"
+#include "QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+constexpr int kPatienceMs = 5000; // bound on waiting for the bus
+
+struct NotifyCall
+{
+    QString appName;
+    uint replacesId;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int expireTimeout;
+};
+
+// A notification server of our own on its own bus connection, so that every
+// message really goes through the bus daemon.
+class FakeServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    enum class Mode
+    {
+        Answer,
+        Hold,
+        Fail
+    };
+
+    explicit FakeServer(const QString& connectionName)
+        : QObject(nullptr),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
+    {}
+    ~FakeServer() override
+    {
+        Stop();
+        QDBusConnection::disconnectFromBus(bus_.name());
+    }
+
+    bool Start()
+    {
+        return bus_.isConnected() &&
+               bus_.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
+               bus_.registerService(kService);
+    }
+    void Stop()
+    {
+        bus_.unregisterService(kService);
+        bus_.unregisterObject(kPath);
+    }
+
+    void EmitSignal(const QString& name, const QVariantList& arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, name);
+        signal.setArguments(arguments);
+        bus_.send(signal);
+    }
+
+    // Answers every held call, in order, with fresh ids (or the replaced one).
+    void ReleaseHeld()
+    {
+        std::vector<QDBusMessage> held;
+        held.swap(held_);
+        for (const QDBusMessage& call : held) {
+            bus_.send(call.createReply(IdFor(call.arguments().value(1).toUInt())));
+        }
+    }
+
+    Mode mode = Mode::Answer;
+    std::vector<NotifyCall> calls;
+    std::vector<uint> closed;
+
+public Q_SLOTS:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int expireTimeout, const QDBusMessage& message)
+    {
+        calls.push_back(
+            {appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+        switch (mode) {
+        case Mode::Answer:
+            return IdFor(replacesId);
+        case Mode::Hold:
+            message.setDelayedReply(true);
+            held_.push_back(message);
+            return 0;
+        case Mode::Fail:
+            message.setDelayedReply(true);
+            bus_.send(
+                message.createErrorReply(QDBusError::Failed, QStringLiteral("Display is asleep")));
+            return 0;
+        }
+        return 0;
+    }
+    void CloseNotification(uint id) { closed.push_back(id); }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+
+private:
+    uint IdFor(uint replacesId) { return replacesId != 0 ? replacesId : ++lastId_; }
+
+    QDBusConnection bus_;
+    std::vector<QDBusMessage> held_;
+    uint lastId_ = 40;
+};
+
+// Tells when the notifier's own connection has delivered a server signal: its
+// receivers run in the order they were connected, the notifier's first.
+class SignalSeen : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SignalSeen(const QString& signal) : QObject(nullptr)
+    {
+        QDBusConnection::sessionBus().connect(kService, kPath, kInterface, signal, this,
+                                              SLOT(Seen()));
+    }
+    int count = 0;
+public Q_SLOTS:
+    void Seen() { ++count; }
+};
+
+LocalNotification Alarm(const QString& time, const QString& message)
+{
+    return {u"MyNotification" + time, QStringLiteral("信息提示"), u"通知内容" + message};
+}
+
+class NotifierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "run this test on a private bus (dbus-run-session)";
+        ASSERT_TRUE(server_.Start());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return notifier_.Available(); }, kPatienceMs));
+    }
+
+    bool WaitForCalls(size_t count)
+    {
+        return QTest::qWaitFor([&] { return server_.calls.size() >= count; }, kPatienceMs) &&
+               server_.calls.size() == count;
+    }
+
+    FakeServer server_{QStringLiteral("fake-notification-server")};
+    QObject owner_;
+    FreedesktopNotifier notifier_{QDBusConnection::sessionBus(),
+                                  QStringLiteral("/opt/vellidor/vellidor.png"), &owner_};
+};
+
+TEST_F(NotifierTest, NotifyCarriesTheAlarmAsTheServiceExpectsIt)
+{
+    notifier_.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("开会")));
+    ASSERT_TRUE(WaitForCalls(1));
+    const NotifyCall& call = server_.calls[0];
+    EXPECT_EQ(call.appName, u"Vellidor");
+    EXPECT_EQ(call.replacesId, 0u);
+    EXPECT_EQ(call.appIcon, u"/opt/vellidor/vellidor.png");
+    EXPECT_EQ(call.summary, u"信息提示");
+    EXPECT_EQ(call.body, u"通知内容开会");
+    ASSERT_EQ(call.actions.size(), 2);
+    EXPECT_EQ(call.actions[0], u"default");
+    EXPECT_FALSE(call.actions[1].isEmpty());
+    EXPECT_TRUE(call.hints.isEmpty());
+    EXPECT_EQ(call.expireTimeout, -1);
+}
+
+TEST_F(NotifierTest, SameNameReplacesUntilTheServerClosesIt)
+{
+    const LocalNotification first = Alarm(QStringLiteral("07:30:00"), QStringLiteral("a"));
+    notifier_.Present(first);
+    ASSERT_TRUE(WaitForCalls(1));
+    notifier_.Present(first);
+    notifier_.Present(Alarm(QStringLiteral("08:00:00"), QStringLiteral("b")));
+    ASSERT_TRUE(WaitForCalls(3));
+    // The repeat may wait for the first answer, so the other name can overtake it.
+    std::vector<uint> replacedForFirst;
+    for (const NotifyCall& call : server_.calls) {
+        if (call.body == first.alertBody) {
+            replacedForFirst.push_back(call.replacesId);
+        } else {
+            EXPECT_EQ(call.replacesId, 0u) << "another name is a notification of its own";
+        }
+    }
+    const uint firstId = 41;
+    EXPECT_EQ(replacedForFirst, (std::vector<uint>{0, firstId}));
+
+    // Dismissed by the user: the next one of that name is new.
+    SignalSeen closedSeen(QStringLiteral("NotificationClosed"));
+    server_.EmitSignal(QStringLiteral("NotificationClosed"), {firstId, 2u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedSeen.count == 1; }, kPatienceMs));
+    notifier_.Present(first);
+    ASSERT_TRUE(WaitForCalls(4));
+    EXPECT_EQ(server_.calls[3].replacesId, 0u);
+}
+
+TEST_F(NotifierTest, SecondOfTheSameNameWaitsForTheFirstId)
+{
+    server_.mode = FakeServer::Mode::Hold;
+    const LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("x"));
+    notifier_.Present(alarm);
+    notifier_.Present(alarm);
+    notifier_.Present(alarm);
+    notifier_.Present(Alarm(QStringLiteral("09:00:00"), QStringLiteral("other")));
+    ASSERT_TRUE(WaitForCalls(2)) << "only the first of a name may be on its way";
+    EXPECT_EQ(server_.calls[1].body, u"通知内容other");
+    EXPECT_EQ(server_.calls[1].replacesId, 0u);
+
+    server_.ReleaseHeld(); // ids 41 and 42
+    ASSERT_TRUE(WaitForCalls(3));
+    EXPECT_EQ(server_.calls[2].replacesId, 41u);
+    server_.ReleaseHeld();
+    ASSERT_TRUE(WaitForCalls(4));
+    EXPECT_EQ(server_.calls[3].replacesId, 41u);
+    EXPECT_EQ(server_.calls[3].body, u"通知内容x");
+}
+
+TEST_F(NotifierTest, ActionOnOurNotificationActivatesItAndClosesIt)
+{
+    QSignalSpy activated(&notifier_, &Notifier::Activated);
+    const LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("a"));
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(1));
+    // Make sure the id has come back before the user clicks.
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(2));
+    const uint ourId = server_.calls[1].replacesId;
+    ASSERT_NE(ourId, 0u);
+
+    server_.EmitSignal(QStringLiteral("ActionInvoked"), {7u, QStringLiteral("default")});
+    server_.EmitSignal(QStringLiteral("ActionInvoked"), {ourId, QStringLiteral("default")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server_.closed.empty(); }, kPatienceMs));
+    ASSERT_EQ(activated.size(), 1) << "another program's notification is none of ours";
+    EXPECT_EQ(activated[0][0].toString(), alarm.name);
+    EXPECT_EQ(server_.closed, std::vector<uint>{ourId});
+
+    // Closed by us: the next of that name is a new one.
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(3));
+    EXPECT_EQ(server_.calls[2].replacesId, 0u);
+}
+
+TEST_F(NotifierTest, RefusalsAreReportedOncePerRunOfFailures)
+{
+    QSignalSpy failed(&notifier_, &Notifier::Failed);
+    // Presents of one name go out one after the other, each after the
+    // previous answer: the server seeing call n proves answer n-1 was handled.
+    const LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("a"));
+    server_.mode = FakeServer::Mode::Fail;
+    for (int i = 0; i < 4; ++i) {
+        notifier_.Present(alarm);
+    }
+    ASSERT_TRUE(WaitForCalls(4));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), u"Display is asleep");
+
+    server_.mode = FakeServer::Mode::Answer;
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(5));
+    server_.mode = FakeServer::Mode::Fail;
+    notifier_.Present(alarm);
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(7));
+    EXPECT_EQ(failed.size(), 2) << "a success in between starts a new run";
+}
+
+TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    QObject owner;
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus(), QString(), &owner);
+    QSignalSpy probed(&notifier, &FreedesktopNotifier::Probed);
+    QSignalSpy failed(&notifier, &Notifier::Failed);
+    ASSERT_TRUE(probed.wait(kPatienceMs));
+    EXPECT_FALSE(notifier.Available());
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("lost")));
+
+    FakeServer server(QStringLiteral("late-server"));
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
+    notifier.Present(Alarm(QStringLiteral("07:30:01"), QStringLiteral("seen")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.calls.empty(); }, kPatienceMs));
+    ASSERT_EQ(server.calls.size(), 1u);
+    EXPECT_EQ(server.calls[0].body, u"通知内容seen");
+    EXPECT_EQ(failed.size(), 0);
+
+    server.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.Available(); }, kPatienceMs));
+}
+
+TEST(NotifierWithoutService, NoBusAtAll)
+{
+    QObject owner;
+    FreedesktopNotifier notifier(QDBusConnection(QStringLiteral("never-connected")), QString(),
+                                 &owner);
+    QSignalSpy failed(&notifier, &Notifier::Failed);
+    EXPECT_FALSE(notifier.Available());
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("a")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.size(), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "NotifierTest.moc"
