@@ -110,7 +110,7 @@ desktop_session_start() {
     dunst -config "$DESKTOP_CONFIG_DIR/dunstrc" -print >"$DESKTOP_DUNST_LOG" 2>"$DESKTOP_DIR/log/dunst-errors.log" &
     DESKTOP_PIDS+=($!)
 
-    trayer --edge top --align right --widthtype request --height 32 --expand true \
+    trayer --edge bottom --align right --widthtype request --height 32 --expand true \
         --transparent false --SetDockType true >"$DESKTOP_DIR/log/trayer.log" 2>&1 &
     DESKTOP_PIDS+=($!)
     export DESKTOP_TRAYER_PID=$!

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# First start in an empty folder: the window maps with its caption and no
+# error box, the list is empty, the launcher is on the desktop and valid, and
+# the tray icon is embedded.
+source "$(dirname "$0")/lib.sh"
+case_begin first-start
+
+dir=$(app_install)
+app_start "$dir"
+
+[[ -z "$(other_toplevels)" ]] || fail "a second window opened beside the main window: $(describe_windows)"
+screenshot "$DESKTOP_WORK/window.png"
+note "screenshot: $DESKTOP_WORK/window.png"
+
+# The list box (0,168 327x253 on the alarm page) shows nothing: one colour.
+colours=$(convert "$DESKTOP_WORK/window.png" -crop "$LIST_BOX_INNER" +repage -format %k info:)
+[[ "$colours" == 1 ]] || fail "the alarm list is not empty ($colours colours in its area)"
+[[ ! -e "$dir/time.dat" ]] || fail "start-up wrote time.dat"
+
+launcher="$HOME/Desktop/Vellidor.desktop"
+desktop_wait_for 10 test -f "$launcher" || fail "no launcher at $launcher"
+[[ -x "$launcher" ]] || fail "the launcher is not executable"
+desktop-file-validate "$launcher" || fail "desktop-file-validate rejects the launcher"
+exec_line=$(sed -n 's/^Exec=//p' "$launcher")
+exec_target=$exec_line
+[[ "$exec_target" == \"*\" ]] && exec_target=${exec_target:1:-1}
+[[ "$exec_target" == "$dir/vellidor" ]] || fail "Exec=$exec_line does not name $dir/vellidor"
+grep -qxF "Path=$dir/" "$launcher" || fail "the launcher's Path is not $dir/"
+note "launcher: Exec=$exec_line"
+
+tray_icon_embedded || fail "the tray icon is not embedded"
+note "ok"

@@ -1,0 +1,383 @@
+# shellcheck shell=bash
+# Helpers shared by the desktop cases. Each case sources this file, calls
+# case_begin, drives the release executable from outside through X, the
+# session bus and the sound server, and asserts on what a user would see or
+# hear. Nothing here reaches into the program.
+#
+# The case gets from ctest: VELLIDOR_EXE (the release executable),
+# DESKTOP_WORK (a folder for this suite's output), VELLIDOR_SITE_HOST and
+# RING_CLIP (the clip the program carries, for its length).
+
+set -uo pipefail
+
+DESKTOP_TESTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/desktop-session.sh
+source "$DESKTOP_TESTS_DIR/../../scripts/desktop-session.sh"
+
+CAPTION=Vellidor1.0.20200203
+# A quiet time to start at: the tests jump the clock once the window is up,
+# because start-up on a loaded machine can take longer than the two seconds
+# before an alarm, and a second the program skips never fires.
+QUIET_TIME="2026-12-15 07:00:00"
+LOUD_RMS=0.01
+SILENT_RMS=0.001
+
+# Where the pages of the tab widget begin inside the window, and where the
+# second tab ("倒计时闹铃") is, as this program draws them.
+PAGE_X=4
+PAGE_Y=27
+COUNTDOWN_TAB_X=110
+COUNTDOWN_TAB_Y=12
+# The list box's inside, without its frame (0,168 327x253 on the alarm page).
+LIST_BOX_INNER="$((327 - 8))x$((253 - 8))+$((PAGE_X + 4))+$((PAGE_Y + 168 + 4))"
+
+APP_PID=
+APP_DIR=
+MAIN_WIN=
+ICON_WIN=
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+note() {
+    echo "-- $*"
+}
+
+# Seconds since the epoch with fractions, for timing assertions.
+now() {
+    date +%s.%N
+}
+
+# Float comparison: ge A B, le A B.
+ge() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+elapsed_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+faketime_library() {
+    local lib
+    for lib in /usr/lib/*/faketime/libfaketime.so.1; do
+        [[ -f "$lib" ]] && echo "$lib" && return 0
+    done
+    return 1
+}
+
+case_begin() {
+    local name=$1
+    [[ -x "${VELLIDOR_EXE:-}" ]] || fail "no release executable at '${VELLIDOR_EXE:-}'"
+    CASE_DIR="$DESKTOP_WORK/$name"
+    rm -rf "$CASE_DIR"
+    mkdir -p "$CASE_DIR"
+    FAKETIME_LIB=$(faketime_library) || fail "libfaketime.so.1 is not installed"
+    trap case_end EXIT
+    desktop_session_start "$CASE_DIR/session" || fail "the private desktop did not start"
+    note "desktop on $DISPLAY, case folder $CASE_DIR"
+}
+
+case_end() {
+    local status=$?
+    if [[ -n "$APP_PID" ]] && kill -0 "$APP_PID" 2>/dev/null; then
+        kill -TERM "$APP_PID" 2>/dev/null
+        desktop_wait_for 5 desktop__gone "$APP_PID" || kill -KILL "$APP_PID" 2>/dev/null
+        wait "$APP_PID" 2>/dev/null
+    fi
+    if ((status != 0)); then
+        local log
+        for log in "$CASE_DIR"/app*.log "$DESKTOP_DUNST_LOG"; do
+            [[ -s "$log" ]] || continue
+            echo "--- ${log##*/} (last lines)" >&2
+            tail -n 30 "$log" >&2
+        done
+    fi
+    desktop_session_stop
+    exit "$status"
+}
+
+# Copies the executable into a fresh folder of its own (time.dat lives beside
+# it) and prints that folder.
+app_install() {
+    local dir="$CASE_DIR/${1:-app}"
+    mkdir -p "$dir"
+    cp "$VELLIDOR_EXE" "$dir/vellidor"
+    echo "$dir"
+}
+
+# Sets the program's wall clock; it runs on in real time from there.
+clock_set() {
+    printf '@%s\n' "$1" >"$CASE_DIR/clock"
+}
+
+# Starts the copy in APP_DIR with the faked clock, and waits until its window
+# is mapped and its tray icon embedded.
+app_start() {
+    APP_DIR=$1
+    [[ -f "$CASE_DIR/clock" ]] || clock_set "$QUIET_TIME"
+    local log="$CASE_DIR/app-$(basename "$APP_DIR").log"
+    (
+        cd "$HOME" || exit 1
+        exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
+            FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+            QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$APP_DIR/vellidor"
+    ) >"$log" 2>&1 &
+    APP_PID=$!
+    desktop_wait_for 30 main_window_mapped ||
+        fail "no window captioned '$CAPTION' was mapped (windows of the program: $(describe_windows))"
+    MAIN_WIN=$(main_window)
+    desktop_wait_for 30 tray_icon_embedded ||
+        fail "the tray icon was not embedded in the tray (windows of the program: $(describe_windows))"
+    ICON_WIN=$(tray_icon)
+    note "program $APP_PID: window $MAIN_WIN, tray icon $ICON_WIN"
+}
+
+app_running() {
+    [[ -n "$APP_PID" ]] && kill -0 "$APP_PID" 2>/dev/null
+}
+
+# Ends the program the way a test that is done with it would: by its id.
+app_stop() {
+    if app_running; then
+        kill -TERM "$APP_PID"
+        desktop_wait_for 10 desktop__gone "$APP_PID" || kill -KILL "$APP_PID"
+    fi
+    wait "$APP_PID" 2>/dev/null
+    APP_PID=
+}
+
+# --- X windows ----------------------------------------------------------------
+
+root_window() {
+    printf '%d\n' "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')"
+}
+
+# The program's windows (ids in decimal), mapped or not.
+app_windows() {
+    [[ -n "$APP_PID" ]] || return 0
+    xdotool search --pid "$APP_PID" 2>/dev/null
+}
+
+window_parent() {
+    local hex
+    hex=$(xwininfo -children -id "$1" 2>/dev/null | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [[ -n "$hex" ]] && printf '%d\n' "$hex"
+}
+
+window_viewable() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+window_name() {
+    xdotool getwindowname "$1" 2>/dev/null
+}
+
+describe_windows() {
+    local w root
+    root=$(root_window)
+    for w in $(app_windows); do
+        printf '[%s "%s" parent=%s %s] ' "$w" "$(window_name "$w")" \
+            "$([[ "$(window_parent "$w")" == "$root" ]] && echo root || echo other)" \
+            "$(window_viewable "$w" && echo mapped || echo unmapped)"
+    done
+}
+
+# The top-level window whose name is exactly the caption.
+main_window() {
+    local w root
+    root=$(root_window)
+    for w in $(app_windows); do
+        [[ "$(window_parent "$w")" == "$root" && "$(window_name "$w")" == "$CAPTION" ]] &&
+            echo "$w" && return 0
+    done
+    return 1
+}
+
+main_window_mapped() {
+    local w
+    w=$(main_window) && window_viewable "$w"
+}
+
+main_window_unmapped() {
+    local w
+    w=$(main_window) && ! window_viewable "$w"
+}
+
+# Mapped top-level windows of the program other than the main window: error
+# boxes, menus, tooltips.
+other_toplevels() {
+    local w root
+    root=$(root_window)
+    for w in $(app_windows); do
+        [[ "$w" != "$MAIN_WIN" && "$(window_parent "$w")" == "$root" ]] &&
+            window_viewable "$w" && echo "$w"
+    done
+    return 0
+}
+
+# The tray icon: a mapped window of the program that the tray host has
+# reparented into its panel.
+tray_icon() {
+    local w root
+    root=$(root_window)
+    for w in $(app_windows); do
+        [[ "$(window_parent "$w")" != "$root" ]] && window_viewable "$w" &&
+            tray_holds "$w" && echo "$w" && return 0
+    done
+    return 1
+}
+
+tray_icon_embedded() {
+    tray_icon >/dev/null
+}
+
+tray_icon_gone() {
+    ! xwininfo -id "$ICON_WIN" >/dev/null 2>&1 || ! window_viewable "$ICON_WIN" || ! tray_holds "$ICON_WIN"
+}
+
+tray_holds() {
+    local panel
+    panel=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "panel".*/\1/p' | head -n 1)
+    [[ -n "$panel" ]] && xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$1") "
+}
+
+# Clicks at a point of the main window's client area (pixels, as the layout
+# tables give them).
+click_at() {
+    xdotool mousemove --window "$MAIN_WIN" "$1" "$2" click "${3:-1}"
+    park_mouse
+}
+
+# Clicks at a point of a page of the tab widget (the layout tables give the
+# controls' places relative to the page).
+click_page() {
+    click_at $((PAGE_X + $1)) $((PAGE_Y + $2)) "${3:-1}"
+}
+
+# Focuses a field of the current page with a click and replaces its text.
+type_into() {
+    click_page "$1" "$2"
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 30 "$3"
+}
+
+# Moves the mouse where it opens no tooltip.
+park_mouse() {
+    xdotool mousemove 5 400
+}
+
+tray_double_click() {
+    xdotool mousemove --window "$ICON_WIN" 8 8 click --repeat 2 --delay 80 1
+    park_mouse
+}
+
+popup_open() {
+    [[ -n "$(other_toplevels)" ]]
+}
+
+popup_closed() {
+    [[ -z "$(other_toplevels)" ]]
+}
+
+# Opens the tray menu with a right click and picks its entry number N
+# (1 "显示", 2 "隐藏", 3 "退出", 4 "关于") with the keyboard.
+tray_menu_pick() {
+    local n=$1 keys=() i
+    desktop_wait_for 10 popup_closed || fail "a window of the program is in the way: $(describe_windows)"
+    xdotool mousemove --window "$ICON_WIN" 8 8 click 3
+    desktop_wait_for 10 popup_open || fail "a right click on the tray icon opened no menu"
+    for ((i = 0; i < n; i++)); do keys+=(Down); done
+    xdotool key --delay 50 "${keys[@]}" Return
+    park_mouse
+    desktop_wait_for 10 popup_closed || true
+}
+
+screenshot() {
+    import -window "$MAIN_WIN" "$1" || fail "could not save a screenshot to $1"
+}
+
+# --- sound --------------------------------------------------------------------
+
+# RMS amplitude of what the null sink plays during the next $1 seconds.
+sink_rms() {
+    local rms
+    rms=$(PULSE_LATENCY_MSEC=20 sox -q -t pulseaudio "$DESKTOP_SINK.monitor" -n trim 0 "$1" stat 2>&1 |
+        awk '/^RMS +amplitude/ { print $3 }')
+    echo "${rms:-nan}"
+}
+
+sink_inputs() {
+    pactl list short sink-inputs | grep -c . || true
+}
+
+no_sink_inputs() {
+    [[ "$(sink_inputs)" == 0 ]]
+}
+
+expect_loud() {
+    local rms
+    rms=$(sink_rms "${1:-1}")
+    ge "$rms" "$LOUD_RMS" || fail "${2:-the ring} is not heard: RMS $rms (want >= $LOUD_RMS)"
+    note "loud: RMS $rms"
+}
+
+expect_silent() {
+    local rms
+    rms=$(sink_rms "${1:-1}")
+    le "$rms" "$SILENT_RMS" || fail "${2:-the sink} is not silent: RMS $rms (want <= $SILENT_RMS)"
+    note "silent: RMS $rms"
+}
+
+sink_loud_now() {
+    ge "$(sink_rms 0.3)" "$LOUD_RMS"
+}
+
+sink_silent_now() {
+    le "$(sink_rms 0.3)" "$SILENT_RMS"
+}
+
+ring_clip_seconds() {
+    soxi -D "$RING_CLIP" 2>/dev/null || echo 4
+}
+
+# --- notifications ------------------------------------------------------------
+
+dunst_displayed() {
+    dunstctl count displayed
+}
+
+displayed_is() {
+    [[ "$(dunst_displayed)" == "$1" ]]
+}
+
+# One line per notification dunst received: id, appname, summary, body,
+# separated by tabs.
+dunst_received() {
+    awk '
+        /^[ \t]*appname: /  { sub(/^[ \t]*appname: /, "");  app = $0 }
+        /^[ \t]*summary: /  { sub(/^[ \t]*summary: /, "");  sum = $0 }
+        /^[ \t]*body: /     { sub(/^[ \t]*body: /, "");     body = $0 }
+        /^[ \t]*id: /       { sub(/^[ \t]*id: /, "");       id = $0 }
+        /^}/                { gsub(/^'"'"'|'"'"'$/, "", app); gsub(/^'"'"'|'"'"'$/, "", sum)
+                              gsub(/^'"'"'|'"'"'$/, "", body)
+                              printf "%s\t%s\t%s\t%s\n", id, app, sum, body }
+    ' "$DESKTOP_DUNST_LOG"
+}
+
+# Bodies of the notifications in dunst's history (closed ones).
+dunst_history_bodies() {
+    dunstctl history | tr -d '\n' | grep -o '"body" *: *{[^}]*}' |
+        sed 's/.*"data" *: *"\([^"]*\)".*/\1/'
+}
+
+# --- files ----------------------------------------------------------------------
+
+xdg_open_lines() {
+    if [[ -f "$DESKTOP_XDG_OPEN_LOG" ]]; then
+        grep -c . "$DESKTOP_XDG_OPEN_LOG"
+    else
+        echo 0
+    fi
+}
+
+xdg_open_count_is() {
+    [[ "$(xdg_open_lines)" == "$1" ]]
+}
