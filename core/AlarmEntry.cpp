@@ -1,0 +1,88 @@
+#include "AlarmEntry.h"
+
+QStringList SplitFields(const QString& text, QChar sep)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(sep, Qt::KeepEmptyParts);
+}
+
+QString ComposeEntry(const QString& hours, const QString& minutes, const QString& seconds,
+                     const QString& message)
+{
+    return hours + u':' + minutes + u':' + seconds + u'=' + message;
+}
+
+QString EntryTime(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    return eq < 0 ? entry : entry.left(eq);
+}
+
+QString EntryMessage(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    return eq < 0 ? QString() : entry.mid(eq + 1);
+}
+
+TimeFields EntryTimeFields(const QString& entry)
+{
+    const QStringList parts = SplitFields(EntryTime(entry), u':');
+    TimeFields fields;
+    QString* const targets[] = {&fields.hours, &fields.minutes, &fields.seconds};
+    for (qsizetype i = 0; i < 3 && i < parts.size(); ++i)
+        *targets[i] = parts[i];
+    return fields;
+}
+
+QString AlarmFilePath(const QString& executablePath)
+{
+    return executablePath.left(executablePath.lastIndexOf(u'/') + 1) + QStringLiteral("time.dat");
+}
+
+namespace {
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Brings a lone digit to two digits; anything else must already be two ASCII
+// digits not above max.
+bool NormaliseField(const QString& text, int max, QString& out)
+{
+    out = (text.size() == 1 && IsAsciiDigit(text[0])) ? u'0' + text : text;
+    if (out.size() != 2 || !IsAsciiDigit(out[0]) || !IsAsciiDigit(out[1]))
+        return false;
+    const int value = (out[0].unicode() - u'0') * 10 + (out[1].unicode() - u'0');
+    return value <= max;
+}
+
+} // namespace
+
+TimeFieldCheck CheckTimeFields(const QString& hours, const QString& minutes, const QString& seconds)
+{
+    struct Field
+    {
+        const QString& text;
+        int max;
+        QString TimeFields::*target;
+        const char* error;
+    };
+    const Field fields[] = {
+        {hours, 23, &TimeFields::hours, "小时必须是 00 到 23 之间的数字"},
+        {minutes, 59, &TimeFields::minutes, "分钟必须是 00 到 59 之间的数字"},
+        {seconds, 59, &TimeFields::seconds, "秒必须是 00 到 59 之间的数字"},
+    };
+
+    TimeFieldCheck check;
+    for (const Field& field : fields) {
+        if (!NormaliseField(field.text, field.max, check.fields.*field.target)) {
+            check.fields = {};
+            check.error = QString::fromUtf8(field.error);
+            return check;
+        }
+    }
+    check.ok = true;
+    return check;
+}

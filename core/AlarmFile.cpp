@@ -1,0 +1,212 @@
+#include "AlarmFile.h"
+
+#include "AppError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+#include <langinfo.h>
+
+namespace {
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char kUtf16LeMark[] = "\xFF\xFE";
+constexpr char kUtf16BeMark[] = "\xFE\xFF";
+
+struct Codec
+{
+    TextEncoding encoding;
+    QByteArray name; // for Ansi, the locale's set
+    QByteArrayView mark;
+};
+
+Codec CodecFor(TextEncoding encoding, const QByteArray& ansiCodec)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return {encoding, ansiCodec, {}};
+    case TextEncoding::Gb18030:
+        return {encoding, QByteArrayLiteral("GB18030"), {}};
+    case TextEncoding::Latin1:
+        return {encoding, QByteArrayLiteral("ISO-8859-1"), {}};
+    case TextEncoding::Utf8Bom:
+        return {encoding, QByteArrayLiteral("UTF-8"), kUtf8Mark};
+    case TextEncoding::Utf16LeBom:
+        return {encoding, QByteArrayLiteral("UTF-16LE"), kUtf16LeMark};
+    case TextEncoding::Utf16BeBom:
+        return {encoding, QByteArrayLiteral("UTF-16BE"), kUtf16BeMark};
+    }
+    return {TextEncoding::Ansi, ansiCodec, {}};
+}
+
+// A leading U+FEFF after the mark is text, not a second mark: keep it so the
+// round trip below stays exact.
+constexpr auto kFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+// The text only if a strict decode has no error and encodes back to exactly
+// these bytes; anything else could be garbled by a later save.
+std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& codec)
+{
+    QStringDecoder decoder(codec.constData(), kFlags);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QStringEncoder encoder(codec.constData(), kFlags);
+    const QByteArray again = encoder.encode(text);
+    if (encoder.hasError() || QByteArrayView(again) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+// Same guarantee the other way round: nothing typed may turn into "?".
+std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& codec)
+{
+    QStringEncoder encoder(codec.constData(), kFlags);
+    if (!encoder.isValid())
+        return std::nullopt;
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    QStringDecoder decoder(codec.constData(), kFlags);
+    const QString again = decoder.decode(bytes);
+    if (decoder.hasError() || again != text)
+        return std::nullopt;
+    return bytes;
+}
+
+QStringList SplitLines(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text = text.left(nul);
+
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start).toString());
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start).toString());
+    return lines;
+}
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Qt says "Unknown error" for a folder; the system's own words are clearer.
+QString ReasonFor(const QString& path, const QFileDevice& file)
+{
+    if (QFileInfo(path).isDir())
+        return SystemReason(EISDIR);
+    return file.errorString();
+}
+
+} // namespace
+
+QByteArray LocaleCodecName()
+{
+    const QByteArray name(nl_langinfo(CODESET));
+    if (name.isEmpty() || name == "ANSI_X3.4-1968" || name == "US-ASCII" || name == "ASCII")
+        return QByteArrayLiteral("UTF-8");
+    if (!QStringDecoder(name.constData()).isValid())
+        return QByteArrayLiteral("UTF-8");
+    return name;
+}
+
+DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
+{
+    for (TextEncoding marked :
+         {TextEncoding::Utf8Bom, TextEncoding::Utf16LeBom, TextEncoding::Utf16BeBom}) {
+        const Codec codec = CodecFor(marked, ansiCodec);
+        if (!bytes.startsWith(codec.mark))
+            continue;
+        if (auto text = DecodeExactly(bytes.sliced(codec.mark.size()), codec.name))
+            return {SplitLines(*text), marked};
+        break; // a mark that does not hold is read as unmarked bytes
+    }
+    for (TextEncoding plain : {TextEncoding::Ansi, TextEncoding::Gb18030, TextEncoding::Latin1}) {
+        if (auto text = DecodeExactly(bytes, CodecFor(plain, ansiCodec).name))
+            return {SplitLines(*text), plain};
+    }
+    // Latin-1 maps every byte, so this is not reached.
+    return {SplitLines(QString::fromLatin1(bytes)), TextEncoding::Latin1};
+}
+
+QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
+                           const QByteArray& ansiCodec)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1StringView("\r\n");
+    }
+
+    const Codec codec = CodecFor(encoding, ansiCodec);
+    if (auto bytes = EncodeExactly(text, codec.name))
+        return codec.mark.toByteArray() + *bytes;
+    return QByteArray(kUtf8Mark) + text.toUtf8();
+}
+
+AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
+
+QStringList AlarmFile::Load(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, ReasonFor(path, file)));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+
+    DecodedText decoded = DecodeAlarmText(bytes, ansiCodec_);
+    loaded_ = decoded.encoding;
+    return std::move(decoded.lines);
+}
+
+void AlarmFile::Save(const QString& path, const QStringList& lines) const
+{
+    const QByteArray bytes =
+        EncodeAlarmText(lines, loaded_.value_or(TextEncoding::Ansi), ansiCodec_);
+
+    // An unfinished QSaveFile removes its temporary file when it goes out of
+    // scope, so every throw below leaves the folder as it was.
+    QSaveFile file(path);
+    const auto fail = [&](const QString& reason) {
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+    };
+    // Unbuffered: Qt's buffered flush takes a short write (file too large, disk
+    // full) for success and would commit a truncated list.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(ReasonFor(path, file));
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            fail(file.errorString().isEmpty() ? SystemReason(EIO) : file.errorString());
+        done += written;
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}

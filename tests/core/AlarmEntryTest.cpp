@@ -1,0 +1,143 @@
+#include "AlarmEntry.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SplitFields, KeepsEveryFieldAndGivesNoneForEmptyText)
+{
+    struct Case
+    {
+        QString text;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"abc", {"abc"}},
+        {"a=b", {"a", "b"}},
+        {"=a", {"", "a"}},
+        {"a=", {"a", ""}},
+        {"=", {"", ""}},
+        {"a==b", {"a", "", "b"}},
+        {"==", {"", "", ""}},
+        {"07:30:00=开会=晚", {"07:30:00", "开会", "晚"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitFields(c.text, u'='), c.fields) << c.text.toStdString();
+}
+
+TEST(AlarmEntry, ReadsOnlyTheEntrysOwnText)
+{
+    struct Case
+    {
+        QString entry;
+        QString time;
+        QString message;
+        TimeFields fields;
+    };
+    const Case cases[] = {
+        {"07:30:00=开会", "07:30:00", "开会", {"07", "30", "00"}},
+        {"07:30:00=a=b", "07:30:00", "a=b", {"07", "30", "00"}},
+        {"07:30:00=", "07:30:00", "", {"07", "30", "00"}},
+        {"07:30:00", "07:30:00", "", {"07", "30", "00"}},
+        {"", "", "", {"", "", ""}},
+        {"=x", "", "x", {"", "", ""}},
+        {"7:0", "7:0", "", {"7", "0", ""}},
+        {"12=m", "12", "m", {"12", "", ""}},
+        {"1:2:3:4=m", "1:2:3:4", "m", {"1", "2", "3"}},
+        {":::=", ":::", "", {"", "", ""}},
+        {"a:b=x:y:z", "a:b", "x:y:z", {"a", "b", ""}},
+        {" 7 :0:0= m ", " 7 :0:0", " m ", {" 7 ", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        EXPECT_EQ(EntryTime(c.entry), c.time);
+        EXPECT_EQ(EntryMessage(c.entry), c.message);
+        EXPECT_EQ(EntryTimeFields(c.entry), c.fields);
+    }
+}
+
+TEST(AlarmEntry, ComposedEntryReadsBackWhole)
+{
+    const QString entry = ComposeEntry("7", "0", "0", "会议=三楼");
+    EXPECT_EQ(entry, "7:0:0=会议=三楼");
+    EXPECT_EQ(EntryTime(entry), "7:0:0");
+    EXPECT_EQ(EntryMessage(entry), "会议=三楼");
+    EXPECT_EQ(EntryTimeFields(entry), (TimeFields{"7", "0", "0"}));
+}
+
+TEST(AlarmFilePath, IsTheExecutablesFolderPlusTimeDat)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/opt/vellidor/bin/vellidor", "/opt/vellidor/bin/time.dat"},
+        {"/vellidor", "/time.dat"},
+        {"/home/u/my.dir/vellidor", "/home/u/my.dir/time.dat"},
+        {"/home/u/闹钟/vellidor", "/home/u/闹钟/time.dat"},
+        {"vellidor", "time.dat"},
+        {"/a/b/", "/a/b/time.dat"},
+    };
+    for (const auto& [exe, path] : cases)
+        EXPECT_EQ(AlarmFilePath(exe), path) << exe.toStdString();
+}
+
+struct FieldCheckCase
+{
+    const char* hours;
+    const char* minutes;
+    const char* seconds;
+    TimeFields normalised;  // when accepted
+    const char* wrongField; // start of the error when refused, nullptr when accepted
+};
+
+class CheckTimeFieldsTest : public testing::TestWithParam<FieldCheckCase>
+{};
+
+TEST_P(CheckTimeFieldsTest, AcceptsOnlyTimesThatCanFire)
+{
+    const FieldCheckCase& c = GetParam();
+    const TimeFieldCheck check = CheckTimeFields(
+        QString::fromUtf8(c.hours), QString::fromUtf8(c.minutes), QString::fromUtf8(c.seconds));
+    if (c.wrongField == nullptr) {
+        EXPECT_TRUE(check.ok) << check.error.toStdString();
+        EXPECT_EQ(check.fields, c.normalised);
+        EXPECT_TRUE(check.error.isEmpty());
+    } else {
+        EXPECT_FALSE(check.ok);
+        EXPECT_TRUE(check.error.startsWith(QString::fromUtf8(c.wrongField)))
+            << check.error.toStdString();
+    }
+}
+
+const char* const kHours = "小时";
+const char* const kMinutes = "分钟";
+const char* const kSeconds = "秒";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckTimeFieldsTest,
+    testing::Values(
+        FieldCheckCase{"7", "0", "0", {"07", "00", "00"}, nullptr},
+        FieldCheckCase{"07", "05", "09", {"07", "05", "09"}, nullptr},
+        FieldCheckCase{"00", "00", "00", {"00", "00", "00"}, nullptr},
+        FieldCheckCase{"23", "59", "59", {"23", "59", "59"}, nullptr},
+        FieldCheckCase{"24", "00", "00", {}, kHours},
+        FieldCheckCase{"12", "60", "00", {}, kMinutes},
+        FieldCheckCase{"12", "00", "60", {}, kSeconds}, FieldCheckCase{"", "00", "00", {}, kHours},
+        FieldCheckCase{"12", "", "00", {}, kMinutes}, FieldCheckCase{"12", "00", "", {}, kSeconds},
+        FieldCheckCase{" 7", "00", "00", {}, kHours}, FieldCheckCase{"7 ", "00", "00", {}, kHours},
+        FieldCheckCase{"007", "00", "00", {}, kHours}, FieldCheckCase{"-1", "00", "00", {}, kHours},
+        FieldCheckCase{"+1", "00", "00", {}, kHours}, FieldCheckCase{"1a", "00", "00", {}, kHours},
+        FieldCheckCase{"１２", "00", "00", {}, kHours}, // full-width digits
+        FieldCheckCase{"٣", "00", "00", {}, kHours},    // a digit, but not ASCII
+        FieldCheckCase{"12", "x", "y", {}, kMinutes},   // the first wrong field
+        FieldCheckCase{"99", "99", "99", {}, kHours}));
+
+TEST(CheckTimeFields, EachErrorNamesItsRange)
+{
+    EXPECT_TRUE(CheckTimeFields("24", "0", "0").error.contains("00 到 23"));
+    EXPECT_TRUE(CheckTimeFields("0", "60", "0").error.contains("00 到 59"));
+    EXPECT_TRUE(CheckTimeFields("0", "0", "60").error.contains("00 到 59"));
+}
+
+} // namespace

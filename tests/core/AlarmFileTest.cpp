@@ -1,0 +1,416 @@
+#include "AlarmFile.h"
+
+#include "AppError.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QByteArray kUtf8 = "UTF-8";
+
+// 开会 ("meeting") as a Simplified Chinese Windows writes it.
+const QByteArray kGbkMeeting = "07:30:00=\xBF\xAA\xBB\xE1\r\n";
+
+QByteArray Bytes(std::initializer_list<unsigned char> bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(std::data(bytes)),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray Utf16Le(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray Utf16Be(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    return bytes;
+}
+
+TEST(Gb18030, IsAvailable)
+{
+    ASSERT_TRUE(QStringDecoder("GB18030").isValid())
+        << "Qt was built without ICU: GBK files from Windows cannot be read";
+}
+
+TEST(LocaleCodecName, PlainAsciiLocaleMeansUtf8)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    EXPECT_EQ(LocaleCodecName(), "UTF-8");
+    if (std::setlocale(LC_ALL, "C.UTF-8") != nullptr) {
+        EXPECT_EQ(LocaleCodecName(), "UTF-8");
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+struct DecodeCase
+{
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+    TextEncoding encoding;
+    QByteArray ansi = kUtf8;
+};
+
+class DecodeTest : public testing::TestWithParam<DecodeCase>
+{};
+
+TEST_P(DecodeTest, FindsLinesAndEncoding)
+{
+    const DecodeCase& c = GetParam();
+    const DecodedText decoded = DecodeAlarmText(c.bytes, c.ansi);
+    EXPECT_EQ(decoded.lines, c.lines);
+    EXPECT_EQ(decoded.encoding, c.encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeTest,
+    testing::Values(
+        DecodeCase{"Empty", "", {}, TextEncoding::Ansi},
+        DecodeCase{"CrLf", "a\r\nb\r\n", {"a", "b"}, TextEncoding::Ansi},
+        DecodeCase{"CrOnly", "a\rb\r", {"a", "b"}, TextEncoding::Ansi},
+        DecodeCase{"LfOnly", "a\nb\n", {"a", "b"}, TextEncoding::Ansi},
+        DecodeCase{"LastLineWithoutBreak", "a\r\nb", {"a", "b"}, TextEncoding::Ansi},
+        DecodeCase{"BlankLines", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}, TextEncoding::Ansi},
+        DecodeCase{"OnlyABreak", "\r\n", {""}, TextEncoding::Ansi},
+        DecodeCase{"LfThenCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}, TextEncoding::Ansi},
+        DecodeCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}, TextEncoding::Ansi},
+        DecodeCase{"StopsAtNul", QByteArray("a\r\nb\0c\r\nd", 10), {"a", "b"}, TextEncoding::Ansi},
+        DecodeCase{"NulFirst", QByteArray("\0a\r\n", 4), {}, TextEncoding::Ansi},
+        DecodeCase{
+            "Utf8WithoutMarkIsAnsi", "07:30:00=开会\r\n", {"07:30:00=开会"}, TextEncoding::Ansi},
+        DecodeCase{"GbkFromWindows", kGbkMeeting, {u"07:30:00=开会"_s}, TextEncoding::Gb18030},
+        DecodeCase{"GbkWhenAnsiIsGb18030",
+                   kGbkMeeting,
+                   {u"07:30:00=开会"_s},
+                   TextEncoding::Ansi,
+                   "GB18030"},
+        DecodeCase{"Latin1", "caf\xE9\r\n", {u"café"_s}, TextEncoding::Latin1},
+        DecodeCase{"Utf8Mark",
+                   "\xEF\xBB\xBF"
+                   "07:30:00=开会\r\n",
+                   {"07:30:00=开会"},
+                   TextEncoding::Utf8Bom},
+        DecodeCase{"Utf8MarkAlone", "\xEF\xBB\xBF", {}, TextEncoding::Utf8Bom},
+        DecodeCase{"Utf8SecondMarkIsText",
+                   "\xEF\xBB\xBF\xEF\xBB\xBFx",
+                   {QString(QChar(0xFEFF)) + u"x"_s},
+                   TextEncoding::Utf8Bom},
+        DecodeCase{"Utf16Le",
+                   Bytes({0xFF, 0xFE}) + Utf16Le(u"开会\r\nb"_s),
+                   {u"开会"_s, "b"},
+                   TextEncoding::Utf16LeBom},
+        DecodeCase{"Utf16Be",
+                   Bytes({0xFE, 0xFF}) + Utf16Be(u"开会\rb\n"_s),
+                   {u"开会"_s, "b"},
+                   TextEncoding::Utf16BeBom},
+        DecodeCase{"Utf16StopsAtNulCharacter",
+                   Bytes({0xFF, 0xFE}) + Utf16Le(u"a\nb"_s) + Bytes({0, 0}) + Utf16Le(u"c"_s),
+                   {"a", "b"},
+                   TextEncoding::Utf16LeBom},
+        // A mark that the rest does not bear out is read as unmarked bytes.
+        DecodeCase{"Utf16OddLength",
+                   Bytes({0xFF, 0xFE, 'x'}),
+                   {u"\u00FF\u00FEx"_s},
+                   TextEncoding::Latin1}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+struct EncodeCase
+{
+    const char* name;
+    QStringList lines;
+    TextEncoding encoding;
+    QByteArray bytes;
+    QByteArray ansi = kUtf8;
+};
+
+class EncodeTest : public testing::TestWithParam<EncodeCase>
+{};
+
+TEST_P(EncodeTest, WritesCrLfAfterEveryLine)
+{
+    const EncodeCase& c = GetParam();
+    EXPECT_EQ(EncodeAlarmText(c.lines, c.encoding, c.ansi), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncodeTest,
+    testing::Values(
+        EncodeCase{"EmptyAnsi", {}, TextEncoding::Ansi, ""},
+        EncodeCase{"EmptyGb18030", {}, TextEncoding::Gb18030, ""},
+        EncodeCase{"EmptyUtf8", {}, TextEncoding::Utf8Bom, "\xEF\xBB\xBF"},
+        EncodeCase{"EmptyUtf16Le", {}, TextEncoding::Utf16LeBom, Bytes({0xFF, 0xFE})},
+        EncodeCase{"EmptyUtf16Be", {}, TextEncoding::Utf16BeBom, Bytes({0xFE, 0xFF})},
+        EncodeCase{"BlankLinesKept", {"a", "", "b"}, TextEncoding::Ansi, "a\r\n\r\nb\r\n"},
+        EncodeCase{"AnsiUtf8", {u"开会"_s}, TextEncoding::Ansi, "\xE5\xBC\x80\xE4\xBC\x9A\r\n"},
+        EncodeCase{"Gb18030", {u"07:30:00=开会"_s}, TextEncoding::Gb18030, kGbkMeeting},
+        EncodeCase{"AnsiGb18030", {u"07:30:00=开会"_s}, TextEncoding::Ansi, kGbkMeeting, "GB18030"},
+        EncodeCase{"Latin1", {u"café"_s}, TextEncoding::Latin1, "caf\xE9\r\n"},
+        EncodeCase{"Utf16Be",
+                   {u"开"_s},
+                   TextEncoding::Utf16BeBom,
+                   Bytes({0xFE, 0xFF, 0x5F, 0x00, 0x00, 0x0D, 0x00, 0x0A})},
+        EncodeCase{"Utf16Le",
+                   {u"开"_s},
+                   TextEncoding::Utf16LeBom,
+                   Bytes({0xFF, 0xFE, 0x00, 0x5F, 0x0D, 0x00, 0x0A, 0x00})},
+        // Text the encoding cannot hold goes out as UTF-8 with a mark, never as "?".
+        EncodeCase{"Latin1CannotHoldChinese",
+                   {"a", u"开"_s},
+                   TextEncoding::Latin1,
+                   "\xEF\xBB\xBF"
+                   "a\r\n\xE5\xBC\x80\r\n"},
+        EncodeCase{"AnsiLatin1CannotHoldChinese",
+                   {u"开"_s},
+                   TextEncoding::Ansi,
+                   "\xEF\xBB\xBF\xE5\xBC\x80\r\n",
+                   "ISO-8859-1"},
+        EncodeCase{"AsciiCannotHoldAccent",
+                   {u"é"_s},
+                   TextEncoding::Ansi,
+                   "\xEF\xBB\xBF\xC3\xA9\r\n",
+                   "US-ASCII"}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+
+// Whatever a load decides, writing the lines back in the encoding it found
+// gives the very bytes it read.
+TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
+{
+    const QByteArray files[] = {
+        "",
+        kGbkMeeting,
+        kGbkMeeting + "08:00:00=\xCF\xC2\xB0\xE0\r\n\r\n",
+        "07:30:00=开会\r\n",
+        "caf\xE9\r\n\xFF\xFE\r\n",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF"
+        "07:30:00=开会=三楼\r\n",
+        "\xEF\xBB\xBF\xE9\r\n", // a broken UTF-8 mark
+        Bytes({0xFF, 0xFE}) + Utf16Le(u"开会\r\n"_s),
+        Bytes({0xFE, 0xFF}) + Utf16Be(u"开会\r\n"_s),
+        Bytes({0xFF, 0xFE, 'x', '\r', '\n'}),
+        Bytes({0x81, 0x30, 0x81, 0x30, '\r', '\n'}), // a four-byte GB18030 sequence
+    };
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        const DecodedText decoded = DecodeAlarmText(bytes, kUtf8);
+        EXPECT_EQ(EncodeAlarmText(decoded.lines, decoded.encoding, kUtf8), bytes);
+    }
+}
+
+class AlarmFileTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    QStringList FolderEntries() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    static QString ErrorOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(AlarmFileTest, MissingFileIsAnEmptyListAndIsCreatedInAnsi)
+{
+    AlarmFile file(kUtf8);
+    const QString path = PathOf("time.dat");
+    EXPECT_EQ(file.Load(path), QStringList());
+    EXPECT_FALSE(file.LoadedEncoding().has_value());
+
+    file.Save(path, {u"07:30:00=开会"_s});
+    EXPECT_EQ(Read(path), "07:30:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n");
+}
+
+TEST_F(AlarmFileTest, SaveKeepsTheEncodingFoundAtLoad)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray before;
+        TextEncoding encoding;
+        QByteArray after; // once "08:00:00=下班" is added
+    };
+    const QByteArray added = "08:00:00=\xCF\xC2\xB0\xE0\r\n"; // 下班 in GBK
+    const Case cases[] = {
+        {"GBK", kGbkMeeting, TextEncoding::Gb18030, kGbkMeeting + added},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "a\r\n",
+         TextEncoding::Utf8Bom,
+         "\xEF\xBB\xBF"
+         "a\r\n08:00:00=\xE4\xB8\x8B\xE7\x8F\xAD\r\n"},
+        {"UTF-16 LE", Bytes({0xFF, 0xFE}) + Utf16Le(u"a\r\n"_s), TextEncoding::Utf16LeBom,
+         Bytes({0xFF, 0xFE}) + Utf16Le(u"a\r\n08:00:00=下班\r\n"_s)},
+        {"UTF-16 BE", Bytes({0xFE, 0xFF}) + Utf16Be(u"a\r\n"_s), TextEncoding::Utf16BeBom,
+         Bytes({0xFE, 0xFF}) + Utf16Be(u"a\r\n08:00:00=下班\r\n"_s)},
+        {"ANSI, last line without break", "a", TextEncoding::Ansi,
+         "a\r\n08:00:00=\xE4\xB8\x8B\xE7\x8F\xAD\r\n"},
+        {"mixed breaks and blank lines", "a\rb\n\r\nc", TextEncoding::Ansi,
+         "a\r\nb\r\n\r\nc\r\n08:00:00=\xE4\xB8\x8B\xE7\x8F\xAD\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf("time.dat");
+        Write(path, c.before);
+        AlarmFile file(kUtf8);
+        QStringList lines = file.Load(path);
+        EXPECT_EQ(file.LoadedEncoding(), c.encoding);
+
+        file.Save(path, lines);
+        if (c.before.endsWith('\n')) {
+            EXPECT_EQ(Read(path), c.before) << "an unchanged list is written back as read";
+        }
+
+        lines.append(u"08:00:00=下班"_s);
+        file.Save(path, lines);
+        EXPECT_EQ(Read(path), c.after);
+        EXPECT_EQ(AlarmFile(kUtf8).Load(path), lines);
+    }
+}
+
+TEST_F(AlarmFileTest, DeletingTheLastEntryLeavesAnEmptyFile)
+{
+    const QString path = PathOf("time.dat");
+    Write(path, "a\r\n");
+    AlarmFile file(kUtf8);
+    file.Load(path);
+    file.Save(path, {});
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(Read(path), "");
+}
+
+TEST_F(AlarmFileTest, FolderOfThatNameFailsToLoadWithTheSystemsReason)
+{
+    const QString folder = PathOf("time.dat");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    AlarmFile file(kUtf8);
+    EXPECT_EQ(ErrorOf([&] { file.Load(folder); }),
+              "Cannot open file \"" + folder + "\". Is a directory");
+    EXPECT_FALSE(file.LoadedEncoding().has_value());
+}
+
+TEST_F(AlarmFileTest, FileWithoutReadPermissionFailsWithTheSystemsReason)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files without permission";
+    AlarmFile file(kUtf8);
+    const QString locked = PathOf("locked.dat");
+    Write(locked, "a\r\n");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    EXPECT_EQ(ErrorOf([&] { file.Load(locked); }),
+              "Cannot open file \"" + locked + "\". Permission denied");
+}
+
+TEST_F(AlarmFileTest, SaveThatCannotCreateFailsWithTheSystemsReason)
+{
+    ASSERT_TRUE(QDir().mkdir(PathOf("folder")));
+    Write(PathOf("plain"), "x");
+    struct Case
+    {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {PathOf("folder"), "Is a directory"},          // the target is a folder
+        {PathOf("plain/time.dat"), "Not a directory"}, // its folder is a file
+        {PathOf("missing/time.dat"), "No such file or directory"},
+    };
+    AlarmFile file(kUtf8);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { file.Save(c.path, {"a"}); }),
+                  "Cannot create file \"" + c.path + "\". " + c.reason);
+    }
+    EXPECT_EQ(FolderEntries(), QStringList({"folder", "plain"}));
+    EXPECT_EQ(QDir(PathOf("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(Read(PathOf("plain")), "x");
+}
+
+// A write that fails half way (here: the file size limit, which binds root
+// too) leaves the old file as it was and no temporary file behind.
+TEST_F(AlarmFileTest, FailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    const QString path = PathOf("time.dat");
+    Write(path, "07:00:00=old\r\n");
+
+    struct rlimit saved
+    {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const QString error =
+        ErrorOf([&] { AlarmFile(kUtf8).Save(path, {"07:00:00=a much longer list than before"}); });
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(error, "Cannot create file \"" + path + "\". File too large");
+    EXPECT_EQ(Read(path), "07:00:00=old\r\n");
+    EXPECT_EQ(FolderEntries(), QStringList({"time.dat"}));
+}
+
+TEST_F(AlarmFileTest, SaveIntoReadOnlyFolderLeavesTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const QString path = PathOf("time.dat");
+    Write(path, "07:00:00=old\r\n");
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString error = ErrorOf([&] { AlarmFile(kUtf8).Save(path, {"a"}); });
+    QFile::setPermissions(dir_.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(error, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(Read(path), "07:00:00=old\r\n");
+    EXPECT_EQ(FolderEntries(), QStringList({"time.dat"}));
+}
+
+} // namespace
