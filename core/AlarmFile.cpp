@@ -75,6 +75,10 @@ std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& c
     QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
         return std::nullopt;
+    // Qt's own Unicode and Latin-1 encoders flag every character they cannot
+    // hold; the ICU ones may drop it silently, so check those by reading back.
+    if (QStringConverter::encodingForName(codec.constData()))
+        return bytes;
     QStringDecoder decoder(codec.constData(), kFlags);
     const QString again = decoder.decode(bytes);
     if (decoder.hasError() || again != text)

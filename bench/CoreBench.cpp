@@ -1,0 +1,91 @@
+#include "AlarmEntry.h"
+#include "AlarmFile.h"
+#include "Clock.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A day's worth of varied entries, with a few at the probed second.
+QStringList Entries(int count)
+{
+    QStringList entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int second = (i * 7919) % 86400;
+        entries.append(
+            ComposeEntry(QStringLiteral("%1").arg(second / 3600, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("%1").arg(second / 60 % 60, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("%1").arg(second % 60, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("提醒 %1 = 开会").arg(i)));
+    }
+    return entries;
+}
+
+void BM_MatchOneSecond(benchmark::State& state)
+{
+    const QStringList entries = Entries(static_cast<int>(state.range(0)));
+    const QString key = ClockText(QDateTime(QDate(2020, 2, 3), QTime(7, 30, 0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MatchingEntries(entries, key));
+}
+BENCHMARK(BM_MatchOneSecond)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// The file lives beside the benchmark binary, so save measures the build
+// folder's own file system, fsync included.
+QString BenchFilePath()
+{
+    static QTemporaryDir dir(QCoreApplication::applicationDirPath() +
+                             QStringLiteral("/bench-XXXXXX"));
+    return dir.filePath(QStringLiteral("time.dat"));
+}
+
+void BM_Save(benchmark::State& state, const QByteArray& ansi)
+{
+    const QStringList entries = Entries(static_cast<int>(state.range(0)));
+    const AlarmFile file(ansi);
+    for (auto _ : state)
+        file.Save(BenchFilePath(), entries);
+}
+// Qt's own UTF-8 encoder; GB18030 goes through ICU and is read back to check.
+BENCHMARK_CAPTURE(BM_Save, utf8, QByteArrayLiteral("UTF-8"))
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Save, gb18030, QByteArrayLiteral("GB18030"))
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Load(benchmark::State& state, const QByteArray& ansi)
+{
+    AlarmFile(ansi).Save(BenchFilePath(), Entries(static_cast<int>(state.range(0))));
+    AlarmFile file(QByteArrayLiteral("UTF-8"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(file.Load(BenchFilePath()));
+}
+// UTF-8 is found at once; GBK from Windows is tried as UTF-8 first.
+BENCHMARK_CAPTURE(BM_Load, utf8, QByteArrayLiteral("UTF-8"))
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load, gb18030, QByteArrayLiteral("GB18030"))
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
