@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ui_Unit1.h"
+
+#include "AlarmFile.h"
+#include "AppError.h"
+#include "Clock.h"
+#include "Countdown.h"
+
+#include <QMenu>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class Notifier;
+class Ring;
+class UrlOpener;
+
+// Everything the window reaches outside itself, so that tests can stand in.
+struct FormServices
+{
+    Clock* clock = nullptr;
+    Ring* ring = nullptr;
+    // Creates the notification center as a child of the window; may give
+    // nullptr, or a notifier that is not Available().
+    std::function<Notifier*(QObject* parent)> createNotifier;
+    UrlOpener* urlOpener = nullptr;
+    // Writes the desktop launcher: target, name, folder, special folder code.
+    std::function<bool(const QString&, const QString&, const QString&, int)> createShortcut;
+    // Full path of the running executable; time.dat lives beside it.
+    QString executablePath;
+    // Host of the maker's site.
+    QString siteHost;
+    // Shows the finished error text modally; empty means the real message box.
+    std::function<void(const QString& text)> errorBox;
+    // Where errors go while an error box is already open; empty means stderr.
+    std::function<void(const QString& text)> errorLog;
+    // False: no timer is started, the handlers are called by hand.
+    bool startTimers = true;
+};
+
+// The error box text: message plus a full stop when its last character's code
+// is above that of ".".
+QString ErrorBoxText(const QString& message);
+
+class TForm1 : public QWidget, public Ui::TForm1
+{
+    Q_OBJECT
+public:
+    explicit TForm1(FormServices services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QLabel* StatusPanel0 = nullptr; // panel 0 of StatusBar1
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer_SYSTIME = nullptr;
+    Notifier* NotificationCenter1 = nullptr;
+
+    void FormCreate();
+    void Timer_SYSTIMETimer();
+    void NotificationCenter1ReceiveLocalNotification(const QString& name);
+    void Button3Click();
+    void Button7Click();
+    void Button5Click();
+    void ListBox1DblClick();
+    void Button6Click();
+    void Button4Click();
+    void Button1Click();
+    void Timer1Timer();
+    void Button2Click();
+    void Button_UpdateClick();
+    void Button_SYSICOClick();
+    void TrayIcon1DblClick();
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+
+    void LoadAlarmList();
+    void SaveAlarmList();
+
+    // Whether the countdown timer counts; holds also when timers are not
+    // started for real.
+    bool Timer1Enabled() const { return timer1Enabled_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    template <typename F> void Guarded(F&& body) noexcept
+    {
+        try {
+            body();
+        } catch (const AppError& e) {
+            ShowError(e.message());
+        } catch (const std::exception& e) {
+            ShowError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowError(QStringLiteral("Unknown error"));
+        }
+    }
+    void ShowError(const QString& message) noexcept;
+
+    void ApplyFonts();
+    void ArmSysTimer(const QDateTime& now);
+    void SetTimer1(bool enabled, qint64 ms = 0);
+    int SelectedRow() const;
+    QStringList AlarmItems() const;
+    QString AlarmPath() const;
+    void StoreEntry(bool replaceSelected);
+    void ExitProgram();
+
+    FormServices services_;
+    AlarmFile alarmFile_;
+    SecondTracker secondTracker_;
+    Countdown countdown_;
+    bool timer1Enabled_ = false;
+    bool errorBoxOpen_ = false;
+};
+
+extern QString SoftName;
+extern QString SoftId;
+extern qint32 CountHours;
+extern qint32 CountMinutes;
+extern qint32 CountSeconds;
+extern TForm1* Form1;

@@ -1,0 +1,49 @@
+#include "AppStyle.h"
+#include "Clock.h"
+#include "Platform.h"
+#include "Unit1.h"
+#include "Unit_Shortcuts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#ifndef VELLIDOR_SITE_HOST
+#error "VELLIDOR_SITE_HOST must name the host of the product page"
+#endif
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QString title = QStringLiteral("Vellidor");
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+    QApplication::setWindowIcon(AppIcon());
+    // The window hides into the tray, and a message box closed meanwhile must
+    // not end the program: only "退出" does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TrySetStyle(QStringLiteral("Light"), [](const QString& text) {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                        QMessageBox::Close);
+        box.exec();
+    });
+
+    SystemClock clock;
+    const std::unique_ptr<Ring> ring = CreateRing();
+    const std::unique_ptr<UrlOpener> urlOpener = CreateUrlOpener();
+
+    FormServices services;
+    services.clock = &clock;
+    services.ring = ring.get();
+    services.createNotifier = [](QObject* parent) {
+        return CreateNotifier(parent);
+    };
+    services.urlOpener = urlOpener.get();
+    services.createShortcut = &CreateAppShortcut;
+    services.executablePath = QCoreApplication::applicationFilePath();
+    services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
+
+    TForm1 form(std::move(services));
+    form.show();
+    return QApplication::exec();
+}

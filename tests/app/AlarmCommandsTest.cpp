@@ -1,0 +1,233 @@
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QTest>
+
+namespace {
+
+// Digits come from the keyboard, Chinese text from the input method.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->clear();
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(edit, c.toLatin1());
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(QString(c));
+            QApplication::sendEvent(edit, &event);
+        }
+    }
+    ASSERT_EQ(edit->text(), text);
+}
+
+void Select(TForm1& f, int row)
+{
+    QListWidgetItem* item = f.ListBox1->item(row);
+    const QPoint at = f.ListBox1->visualItemRect(item).center();
+    QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(item->isSelected());
+}
+
+void DoubleClick(TForm1& f, int row)
+{
+    const QPoint at = f.ListBox1->visualItemRect(f.ListBox1->item(row)).center();
+    QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class AlarmCommands : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        form_ = &Open();
+        form_->show();
+    }
+    void Fill(const QString& h, const QString& m, const QString& s, const QString& message)
+    {
+        Type(form_->Edit1, h);
+        Type(form_->Edit2, m);
+        Type(form_->Edit3, s);
+        Type(form_->LabeledEditTS, message);
+    }
+    TForm1* form_ = nullptr;
+};
+
+TEST_F(AlarmCommands, AddAppendsTheEntryWithCrLfAndKeepsTheFields)
+{
+    TForm1& f = *form_;
+    Fill(QStringLiteral("12"), QStringLiteral("30"), QStringLiteral("00"), QStringLiteral("午饭"));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QStringLiteral("12:30:00=午饭\r\n").toUtf8());
+
+    Fill(QStringLiteral("08"), QStringLiteral("00"), QStringLiteral("05"), QString());
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    // An empty message is stored, and shown, as "无提示".
+    EXPECT_EQ(f.LabeledEditTS->text(), QStringLiteral("无提示"));
+    EXPECT_EQ(DatBytes(), QStringLiteral("12:30:00=午饭\r\n08:00:05=无提示\r\n").toUtf8());
+    EXPECT_EQ(Items(),
+              (QStringList{QStringLiteral("12:30:00=午饭"), QStringLiteral("08:00:05=无提示")}));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("05"));
+    EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(AlarmCommands, LoneDigitsGetTheirLeadingZero)
+{
+    Fill(QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("起床"));
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("07"));
+    EXPECT_EQ(form_->Edit2->text(), QStringLiteral("00"));
+    EXPECT_EQ(form_->Edit3->text(), QStringLiteral("05"));
+    EXPECT_EQ(DatBytes(), QStringLiteral("07:00:05=起床\r\n").toUtf8());
+}
+
+struct RefusedTime
+{
+    const char* h;
+    const char* m;
+    const char* s;
+    const char* field; // what the message names
+};
+
+class RefusedTimes : public AlarmCommands, public ::testing::WithParamInterface<RefusedTime>
+{};
+
+TEST_P(RefusedTimes, AreNamedInAMessageAndNothingIsStored)
+{
+    const RefusedTime& c = GetParam();
+    WriteDat(QByteArrayLiteral("09:00:00=a\n"));
+    Fill(QString::fromUtf8(c.h), QString::fromUtf8(c.m), QString::fromUtf8(c.s),
+         QStringLiteral("x"));
+    form_->Button7->setEnabled(true);
+    for (QPushButton* button : {form_->Button3, form_->Button7}) {
+        boxes.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.field))) << boxes[0].toStdString();
+        EXPECT_EQ(DatBytes(), QByteArrayLiteral("09:00:00=a\n"));
+        EXPECT_EQ(form_->ListBox1->count(), 0);
+        EXPECT_EQ(form_->Edit1->text(), QString::fromUtf8(c.h)); // fields untouched
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RefusedTimes,
+    ::testing::Values(RefusedTime{"24", "00", "00", "小时"}, RefusedTime{"", "00", "00", "小时"},
+                      RefusedTime{"12", "60", "00", "分钟"}, RefusedTime{"12", "3a", "00", "分钟"},
+                      RefusedTime{"12", "30", "99", "秒"}, RefusedTime{"12", "30", "123", "秒"}));
+
+TEST_F(AlarmCommands, EditReplacesTheSelectedEntryAtTheEnd)
+{
+    WriteDat(QByteArrayLiteral("07:00:00=a\r\n08:00:00=b\r\n09:00:00=c\r\n"));
+    form_->LoadAlarmList();
+    TForm1& f = *form_;
+    DoubleClick(f, 0);
+    EXPECT_TRUE(f.Button7->isEnabled());
+    Type(f.LabeledEditTS, QStringLiteral("A"));
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("08:00:00=b\r\n09:00:00=c\r\n07:00:00=A\r\n"));
+}
+
+TEST_F(AlarmCommands, EditWithNothingSelectedAppends)
+{
+    WriteDat(QByteArrayLiteral("07:00:00=a\r\n"));
+    form_->LoadAlarmList();
+    form_->Button7->setEnabled(true);
+    Fill(QStringLiteral("10"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("b"));
+    QTest::mouseClick(form_->Button7, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00=a\r\n10:00:00=b\r\n"));
+}
+
+TEST_F(AlarmCommands, EditWithAnEmptyMessageDoesNothingAtAll)
+{
+    // LF line ends: any save would rewrite them as CR LF.
+    WriteDat(QByteArrayLiteral("07:00:00=a\n08:00:00=b\n"));
+    form_->LoadAlarmList();
+    Select(*form_, 0);
+    form_->Button7->setEnabled(true);
+    Fill(QStringLiteral("10"), QStringLiteral("00"), QStringLiteral("00"), QString());
+    QTest::mouseClick(form_->Button7, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00=a\n08:00:00=b\n"));
+    EXPECT_EQ(form_->ListBox1->count(), 2);
+    EXPECT_TRUE(form_->LabeledEditTS->text().isEmpty());
+}
+
+TEST_F(AlarmCommands, DeleteRemovesTheSelectedEntryOrRewritesTheSameList)
+{
+    WriteDat(QByteArrayLiteral("07:00:00=a\n08:00:00=b"));
+    form_->LoadAlarmList();
+    QTest::mouseClick(form_->Button5, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00=a\r\n08:00:00=b\r\n"));
+
+    Select(*form_, 1);
+    QTest::mouseClick(form_->Button5, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00=a\r\n"));
+    Select(*form_, 0);
+    QTest::mouseClick(form_->Button5, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArray()); // empty, not missing
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(AlarmCommands, PickFillsTheFieldsAndKeepsAMessageContainingEquals)
+{
+    WriteDat(QByteArrayLiteral("06:45:30=a=b=c\r\n"));
+    form_->LoadAlarmList();
+    TForm1& f = *form_;
+    DoubleClick(f, 0);
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("06"));
+    EXPECT_EQ(f.Edit2->text(), QStringLiteral("45"));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("30"));
+    EXPECT_EQ(f.LabeledEditTS->text(), QStringLiteral("a=b=c"));
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("06:45:30=a=b=c\r\n"));
+}
+
+TEST_F(AlarmCommands, PickWithNothingSelectedDoesNothing)
+{
+    WriteDat(QByteArrayLiteral("06:45:30=a\r\n"));
+    form_->LoadAlarmList();
+    QTest::mouseDClick(form_->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
+    form_->ListBox1DblClick();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(form_->Button7->isEnabled());
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("00"));
+}
+
+TEST_F(AlarmCommands, UpFillsTheTimeFieldsFromTheClockAndGotItStopsTheRing)
+{
+    Type(form_->LabeledEditTS, QStringLiteral("keep"));
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    EXPECT_EQ(form_->Edit1->text(), QStringLiteral("14"));
+    EXPECT_EQ(form_->Edit2->text(), QStringLiteral("05"));
+    EXPECT_EQ(form_->Edit3->text(), QStringLiteral("09"));
+    EXPECT_EQ(form_->LabeledEditTS->text(), QStringLiteral("keep"));
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("<missing>"));
+
+    ring.ringing = true;
+    QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(ring.stops, 1);
+}
+
+TEST_F(AlarmCommands, AFailedSaveShowsTheErrorAndKeepsTheListOnScreen)
+{
+    // A folder in the file's place cannot be replaced by a file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
+    Fill(QStringLiteral("12"), QStringLiteral("30"), QStringLiteral("00"), QStringLiteral("午饭"));
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(DatPath())))
+        << boxes[0].toStdString();
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("12:30:00=午饭")});
+
+    // Once the way is clear, the next save writes out what is on screen.
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("time.dat")));
+    QTest::mouseClick(form_->Button5, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QStringLiteral("12:30:00=午饭\r\n").toUtf8());
+}

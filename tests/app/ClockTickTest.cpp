@@ -1,0 +1,155 @@
+#include "WindowFixture.h"
+
+namespace {
+
+QDateTime At(int h, int m, int s, int ms = 20)
+{
+    return QDateTime(QDate(2020, 2, 3), QTime(h, m, s, ms));
+}
+
+} // namespace
+
+TEST_F(WindowTest, TickShowsTheDateLineAndTheClockText)
+{
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("2020年02月03日 14:05:09 Mon"));
+    EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:09"));
+    clock.Advance(1000);
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:10"));
+}
+
+TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=first\r\n8:00:00=never\r\n08:00:01=later\r\n"
+                               "08:00:00=second\r\n"));
+    clock.SetNow(At(7, 59, 59));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(ring.plays, 0);
+
+    clock.SetNow(At(8, 0, 0));
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(ring.plays, 2);
+    ASSERT_EQ(notifier->presented.size(), 2);
+    for (const LocalNotification& n : notifier->presented) {
+        EXPECT_EQ(n.name, QStringLiteral("MyNotification08:00:00"));
+        EXPECT_EQ(n.title, QStringLiteral("信息提示"));
+    }
+    EXPECT_EQ(notifier->presented[0].alertBody, QStringLiteral("通知内容first"));
+    EXPECT_EQ(notifier->presented[1].alertBody, QStringLiteral("通知内容second"));
+
+    // A second tick within the same second fires nothing again.
+    clock.SetNow(At(8, 0, 0, 900));
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(ring.plays, 2);
+}
+
+TEST_F(WindowTest, ALateTickCatchesUpOnTheSkippedSecond)
+{
+    WriteDat(QByteArrayLiteral("08:00:01=skipped\r\n"));
+    clock.SetNow(At(8, 0, 0));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    clock.SetNow(At(8, 0, 2, 10));
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(ring.plays, 1);
+    ASSERT_EQ(notifier->presented.size(), 1);
+    EXPECT_EQ(notifier->presented[0].alertBody, QStringLiteral("通知内容skipped"));
+    EXPECT_EQ(f.EditSystime->text(), QStringLiteral("08:00:02"));
+}
+
+TEST_F(WindowTest, WithoutANotificationServiceTheRingStillStarts)
+{
+    for (const bool haveNotifier : {false, true}) {
+        SCOPED_TRACE(haveNotifier);
+        withNotifier = haveNotifier;
+        notifierAvailable = false;
+        notifier = nullptr;
+        ring = FakeRing();
+        WriteDat(QByteArrayLiteral("08:00:00=x\r\n"));
+        clock.SetNow(At(8, 0, 0));
+        TForm1& f = Open();
+        f.Timer_SYSTIMETimer();
+        EXPECT_EQ(ring.plays, 1);
+        if (notifier) {
+            EXPECT_TRUE(notifier->presented.isEmpty());
+        }
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+TEST_F(WindowTest, ActivatingANotificationStopsTheRingAndAFailureIsShown)
+{
+    Open();
+    ring.ringing = true;
+    emit notifier->Activated(QStringLiteral("MyNotification08:00:00"));
+    EXPECT_FALSE(ring.ringing);
+    emit notifier->Failed(QStringLiteral("Notification refused"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Notification refused.")});
+}
+
+TEST_F(WindowTest, AHiddenWindowStaysHiddenWhenAnAlarmFires)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=x\r\n"));
+    clock.SetNow(At(8, 0, 0));
+    TForm1& f = Open();
+    f.show();
+    f.N2Click();
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(ring.plays, 1);
+    EXPECT_EQ(notifier->presented.size(), 1);
+    EXPECT_FALSE(f.isVisible());
+}
+
+struct FullStopCase
+{
+    const char* message;
+    const char* shown;
+};
+
+class ErrorBoxTextRule : public ::testing::TestWithParam<FullStopCase>
+{};
+
+TEST_P(ErrorBoxTextRule, AppendsAFullStopAfterCharactersAboveIt)
+{
+    EXPECT_EQ(ErrorBoxText(QString::fromUtf8(GetParam().message)),
+              QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextRule,
+                         ::testing::Values(FullStopCase{"Disk full", "Disk full."},
+                                           FullStopCase{"Code 5", "Code 5."},
+                                           FullStopCase{"Done.", "Done."},
+                                           FullStopCase{"(reason)", "(reason)"},
+                                           FullStopCase{"a-", "a-"}, FullStopCase{"a/", "a/."},
+                                           FullStopCase{"path /", "path /."},
+                                           FullStopCase{"小时", "小时."}, FullStopCase{"", ""}));
+
+TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=x\r\n08:00:01=y\r\n08:00:02=z\r\n"));
+    clock.SetNow(At(8, 0, 0));
+    ring.failPlay = true;
+    TForm1& f = Open();
+    // While the box is open the clock goes on ticking and failing.
+    whileBoxOpen = [&] {
+        for (int tick = 0; tick < 2; ++tick) {
+            clock.Advance(1000);
+            f.Timer_SYSTIMETimer();
+        }
+    };
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("The sound device is busy.")});
+    EXPECT_EQ(logged, QStringList(2, QStringLiteral("The sound device is busy.")));
+    // The clock field was refreshed by every tick, also the failing ones.
+    EXPECT_EQ(f.EditSystime->text(), QStringLiteral("08:00:02"));
+
+    // Once closed, the next error gets a box of its own.
+    whileBoxOpen = nullptr;
+    f.Button4Click();
+    ring.failPlay = false;
+    emit notifier->Failed(QStringLiteral("Refused"));
+    EXPECT_EQ(boxes.size(), 2);
+}

@@ -1,0 +1,134 @@
+#include "WindowFixture.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+// Lets Timer1 fire as it is armed: the clock moves by its interval.
+void RunTimer1(WindowTest& /*unused*/, FakeClock& clock, TForm1& f)
+{
+    ASSERT_TRUE(f.Timer1Enabled());
+    clock.Advance(f.Timer1->interval());
+    f.Timer1Timer();
+}
+
+} // namespace
+
+struct CountdownCase
+{
+    int hours;
+    int minutes;
+    int seconds;
+    const char* firstTick; // the display after the first tick
+    int ringTick;          // the tick that rings
+};
+
+class CountdownRun : public WindowTest, public ::testing::WithParamInterface<CountdownCase>
+{};
+
+TEST_P(CountdownRun, RingsExactlyWhenTheTimeIsUp)
+{
+    const CountdownCase& c = GetParam();
+    TForm1& f = Open();
+    f.SpinEdit1->setValue(c.hours);
+    f.SpinEdit2->setValue(c.minutes);
+    f.SpinEdit3->setValue(c.seconds);
+    const qint64 start = clock.MonotonicMs();
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("停止"));
+    EXPECT_EQ(CountHours, c.hours);
+    EXPECT_EQ(CountSeconds, c.seconds);
+
+    for (int tick = 1; tick < c.ringTick; ++tick) {
+        RunTimer1(*this, clock, f);
+        if (tick == 1) {
+            EXPECT_EQ(f.Label1->text(), QString::fromLatin1(c.firstTick));
+        }
+        ASSERT_EQ(ring.plays, 0) << "tick " << tick;
+        ASSERT_EQ(f.Button1->text(), QStringLiteral("停止"));
+    }
+    RunTimer1(*this, clock, f);
+    EXPECT_EQ(ring.plays, 1);
+    // Nothing left to count rings on the first tick, a moment after the press.
+    const qint64 duration = 1000LL * (c.hours * 3600 + c.minutes * 60 + c.seconds);
+    EXPECT_EQ(clock.MonotonicMs() - start, std::max<qint64>(duration, 1));
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:00"));
+    EXPECT_FALSE(f.Timer1Enabled());
+    EXPECT_EQ(CountHours + CountMinutes + CountSeconds, 0);
+
+    // The same button silences the ring and makes the countdown ready again.
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
+    EXPECT_EQ(ring.stops, 1);
+    EXPECT_FALSE(ring.ringing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, CountdownRun,
+                         ::testing::Values(CountdownCase{0, 0, 60, "00:00:59", 60},
+                                           CountdownCase{0, 0, 3, "00:00:02", 3},
+                                           CountdownCase{0, 1, 0, "00:00:59", 60},
+                                           CountdownCase{1, 0, 0, "00:59:59", 3600},
+                                           CountdownCase{0, 0, 1, "", 1},
+                                           CountdownCase{0, 0, 0, "", 1}));
+
+TEST_F(WindowTest, StopWhileRunningAbandonsTheCountAndRestartsFromTheSpinEdits)
+{
+    TForm1& f = Open();
+    f.Button1Click();
+    clock.Advance(f.Timer1->interval());
+    f.Timer1Timer();
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:59"));
+    f.Button1Click();
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:00"));
+    EXPECT_FALSE(f.Timer1Enabled());
+    EXPECT_EQ(ring.plays, 0);
+
+    // A stray tick after the stop changes nothing.
+    f.Timer1Timer();
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:00"));
+
+    f.SpinEdit3->setValue(5);
+    f.Button1Click();
+    clock.Advance(f.Timer1->interval());
+    f.Timer1Timer();
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:04"));
+}
+
+TEST_F(WindowTest, GotItSilencesTheCountdownRingButLeavesTheButtonAtEnd)
+{
+    TForm1& f = Open();
+    f.SpinEdit3->setValue(0);
+    f.Button1Click();
+    clock.Advance(f.Timer1->interval());
+    f.Timer1Timer();
+    ASSERT_TRUE(ring.ringing);
+    f.Button4Click();
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
+}
+
+TEST_F(WindowTest, EnterOnTheCountdownPageTakesTheTypedValueAndPressesStart)
+{
+    TForm1& f = Open();
+    f.show();
+    // Enter elsewhere does not reach the countdown button.
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
+
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.SpinEdit3->selectAll();
+    QTest::keyClicks(f.SpinEdit3, QStringLiteral("7"));
+    QTest::keyClick(f.SpinEdit3, Qt::Key_Return);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("停止"));
+    EXPECT_EQ(CountSeconds, 7);
+    clock.Advance(f.Timer1->interval());
+    f.Timer1Timer();
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:06"));
+
+    QTest::keyClick(f.SpinEdit1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
+}

@@ -1,0 +1,129 @@
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+struct ControlRow
+{
+    const char* name;
+    const char* parent;
+    QRect geometry;
+    const char* text; // caption, edit text or spin value; nullptr: not checked
+    bool enabled = true;
+    bool hidden = false;
+};
+
+// The layout tables, pixels at 96 dpi, relative to the parent.
+const ControlRow kControls[] = {
+    {"PageControl1", "TForm1", {0, 0, 335, 452}, nullptr},
+    {"Button_Update", "TForm1", {84, 454, 75, 25}, "更新"},
+    {"Button2", "TForm1", {165, 454, 75, 25}, "退出"},
+    {"Button_SYSICO", "TForm1", {246, 454, 75, 25}, "托盘"},
+    {"Edit_SoftVer", "TForm1", {8, 454, 121, 20}, "1.0.20200203", true, true},
+    {"StatusBar1", "TForm1", {0, 489, 335, 19}, nullptr},
+    {"Edit1", "TabSheet3", {10, 27, 33, 24}, "00"},
+    {"Edit2", "TabSheet3", {58, 27, 33, 24}, "00"},
+    {"Edit3", "TabSheet3", {106, 27, 33, 24}, "00"},
+    {"Label3", "TabSheet3", {49, 30, 64, 16}, ":     : "},
+    {"Button3", "TabSheet3", {145, 26, 75, 25}, "添加"},
+    {"Button7", "TabSheet3", {226, 26, 75, 25}, "编辑", false},
+    {"EditSystime", "TabSheet3", {10, 57, 129, 24}, "", false},
+    {"Button6", "TabSheet3", {145, 57, 25, 25}, "↑"},
+    {"LabeledEditTS", "TabSheet3", {10, 103, 129, 20}, ""},
+    {"LabeledEditTS_EditLabel", "TabSheet3", {10, 88, 48, 12}, "提示内容"},
+    {"Button5", "TabSheet3", {64, 137, 75, 25}, "删除"},
+    {"Button4", "TabSheet3", {169, 137, 75, 25}, "知道了"},
+    {"ListBox1", "TabSheet3", {0, 168, 327, 253}, nullptr},
+    {"GroupBox2", "TabSheet1", {0, 0, 327, 421}, "倒计时"},
+    {"SpinEdit1", "GroupBox2", {77, 78, 49, 21}, "0"},
+    {"SpinEdit2", "GroupBox2", {132, 78, 49, 21}, "0"},
+    {"SpinEdit3", "GroupBox2", {187, 78, 49, 21}, "60"},
+    {"Label1", "GroupBox2", {46, 167, 222, 42}, "00:00:00"},
+    {"Button1", "GroupBox2", {61, 274, 199, 39}, "开始"},
+    {"GroupBox1", "TabSheet2", {0, 0, 327, 421}, ""},
+    {"Label2", "GroupBox1", {104, 168, 135, 16}, "vellidor.test "},
+};
+
+QString TextOf(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* s = qobject_cast<const QSpinBox*>(w))
+        return QString::number(s->value());
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return g->title();
+    return QStringLiteral("<no text>");
+}
+
+} // namespace
+
+TEST_F(WindowTest, EveryControlMatchesTheLayoutTables)
+{
+    TForm1& f = Open();
+    for (const ControlRow& row : kControls) {
+        SCOPED_TRACE(row.name);
+        auto* w = f.findChild<QWidget*>(QString::fromLatin1(row.name));
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->parentWidget(), nullptr);
+        EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+        EXPECT_EQ(w->geometry(), row.geometry);
+        if (row.text) {
+            EXPECT_EQ(TextOf(w), QString::fromUtf8(row.text));
+        }
+        EXPECT_EQ(w->isEnabled(), row.enabled);
+        EXPECT_EQ(w->isHidden(), row.hidden);
+    }
+}
+
+TEST_F(WindowTest, WindowFramePagesAndSettings)
+{
+    TForm1& f = Open();
+    EXPECT_EQ(f.size(), QSize(335, 508));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()); // not resizable
+    const Qt::WindowFlags flags = f.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    ASSERT_EQ(f.PageControl1->count(), 3);
+    EXPECT_EQ(f.PageControl1->widget(0), f.TabSheet3);
+    EXPECT_EQ(f.PageControl1->widget(1), f.TabSheet1);
+    EXPECT_EQ(f.PageControl1->widget(2), f.TabSheet2);
+    EXPECT_EQ(f.PageControl1->tabText(1), QStringLiteral("倒计时闹铃"));
+    EXPECT_EQ(f.PageControl1->tabText(2), QStringLiteral("关于"));
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet3);
+
+    EXPECT_EQ(f.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(f.ListBox1->isSortingEnabled());
+    EXPECT_EQ(f.SpinEdit1->maximum(), 9999);
+    EXPECT_EQ(f.SpinEdit2->maximum(), 60);
+    EXPECT_EQ(f.SpinEdit3->maximum(), 60);
+    EXPECT_EQ(f.Label1->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(f.Label1->font().bold());
+    EXPECT_EQ(f.Label1->font().pixelSize(), 29);
+    EXPECT_TRUE(f.Label2->font().bold());
+    EXPECT_EQ(f.Label2->font().pixelSize(), 16);
+    EXPECT_EQ(f.Edit1->font().pixelSize(), 16);
+    EXPECT_EQ(f.Button3->font().pixelSize(), 12);
+    EXPECT_TRUE(f.font().families().contains(QStringLiteral("宋体")));
+    EXPECT_FALSE(f.Timer1Enabled());
+
+    ASSERT_EQ(f.PopupMenu1->actions().size(), 4);
+    const QStringList captions = {QStringLiteral("显示"), QStringLiteral("隐藏"),
+                                  QStringLiteral("退出"), QStringLiteral("关于")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.PopupMenu1->actions().at(i)->text(), captions.at(i));
+    EXPECT_EQ(f.PopupMenu1->actions().at(0), f.N1);
+    EXPECT_EQ(f.PopupMenu1->actions().at(3), f.N4);
+    EXPECT_EQ(f.TrayIcon1->contextMenu(), f.PopupMenu1);
+}

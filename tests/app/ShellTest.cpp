@@ -1,0 +1,79 @@
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+TEST_F(WindowTest, HideAndShowThroughTheTrayAndTheButton)
+{
+    TForm1& f = Open();
+    f.show();
+    QTest::mouseClick(f.Button_SYSICO, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.TrayIcon1->isVisible());
+
+    emit f.TrayIcon1->activated(QSystemTrayIcon::Trigger); // a single click is not handled
+    EXPECT_FALSE(f.isVisible());
+    emit f.TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(f.isVisible());
+
+    f.N1->trigger(); // showing a visible window leaves it visible
+    EXPECT_TRUE(f.isVisible());
+    f.N2->trigger();
+    EXPECT_FALSE(f.isVisible());
+    f.N1->trigger();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(WindowTest, ExitEndsTheEventLoopEvenWhenHidden)
+{
+    struct Way
+    {
+        const char* name;
+        bool hidden;
+        std::function<void(TForm1&)> exit;
+    };
+    const Way ways[] = {
+        {"button", false,
+         [](TForm1& f) {
+             QTest::mouseClick(f.Button2, Qt::LeftButton);
+         }},
+        {"tray menu", false,
+         [](TForm1& f) {
+             f.N3->trigger();
+         }},
+        {"tray menu, hidden", true,
+         [](TForm1& f) {
+             f.N3->trigger();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TForm1& f = Open();
+        f.show();
+        if (way.hidden)
+            f.N2Click();
+        QTimer::singleShot(0, &f, [&] { way.exit(f); });
+        // Only a broken exit lets this guard end the loop.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &f, [] { QCoreApplication::exit(7); });
+        guard.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_FALSE(f.TrayIcon1->isVisible());
+    }
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("<missing>")); // nothing saved at exit
+}
+
+TEST_F(WindowTest, UpdateButtonAndAboutEntryOpenTheProductPage)
+{
+    TForm1& f = Open();
+    QTest::mouseClick(f.Button_Update, Qt::LeftButton);
+    f.N2Click(); // also from the tray while hidden
+    f.N4->trigger();
+    const QUrl expected(QStringLiteral("http://vellidor.test/?v=Quorvantel1.0.20200203"));
+    EXPECT_EQ(opener.opened, (QList<QUrl>{expected, expected}));
+    EXPECT_EQ(f.Label2->text(), QStringLiteral("vellidor.test "));
+}

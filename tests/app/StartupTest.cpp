@@ -1,0 +1,87 @@
+#include "AppStyle.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QDir>
+
+TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
+{
+    WriteDat(QByteArrayLiteral("07:30:00=开会\r\n12:00:00=午饭\r\n"));
+    TForm1& f = Open();
+
+    EXPECT_EQ(SoftId, QStringLiteral("Quorvantel"));
+    EXPECT_EQ(SoftName, QStringLiteral("Vellidor"));
+    EXPECT_EQ(Form1, &f);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
+    EXPECT_EQ(f.PageControl1->tabText(0), QStringLiteral("Vellidor"));
+    EXPECT_EQ(f.TrayIcon1->toolTip(), QStringLiteral("Vellidor1.0.20200203"));
+    EXPECT_TRUE(f.TrayIcon1->isVisible());
+    EXPECT_FALSE(f.TrayIcon1->icon().isNull());
+    EXPECT_FALSE(f.windowIcon().isNull());
+
+    const QList<FakeShortcutWriter::Call> expected = {
+        {ExePath(), QStringLiteral("Vellidor"), QString(), -1}};
+    EXPECT_EQ(shortcuts.calls, expected);
+
+    EXPECT_EQ(Items(),
+              (QStringList{QStringLiteral("07:30:00=开会"), QStringLiteral("12:00:00=午饭")}));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(WindowTest, FirstStartWithoutTimeDatIsAnEmptyListWithoutABox)
+{
+    shortcuts.result = false; // a launcher that could not be written is not reported
+    TForm1& f = Open();
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("<missing>")); // nothing saved at start
+}
+
+TEST_F(WindowTest, UnreadableTimeDatShowsTheErrorAndTheWindowStillOpens)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
+    TForm1& f = Open();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(DatPath())))
+        << boxes[0].toStdString();
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
+}
+
+struct StyleCase
+{
+    const char* name;
+    const char* folder;
+    bool found;
+};
+
+class StyleLookup : public ::testing::TestWithParam<StyleCase>
+{};
+
+TEST_P(StyleLookup, FindsCarriedStylesIgnoringCaseOrReportsTheMissingOne)
+{
+    const StyleCase& c = GetParam();
+    const QPalette plain = QApplication::palette();
+    QStringList dialogs;
+    const bool ok = TrySetStyle(
+        QString::fromLatin1(c.name), [&](const QString& text) { dialogs.append(text); },
+        QString::fromLatin1(c.folder));
+    EXPECT_EQ(ok, c.found);
+    if (c.found) {
+        EXPECT_TRUE(dialogs.isEmpty());
+        EXPECT_FALSE(qApp->styleSheet().isEmpty());
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(plain);
+    } else {
+        EXPECT_EQ(dialogs,
+                  QStringList{QStringLiteral("Style '%1' not found").arg(QLatin1String(c.name))});
+        EXPECT_TRUE(qApp->styleSheet().isEmpty()); // the plain look stays
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, StyleLookup,
+                         ::testing::Values(StyleCase{"Light", ":/styles", true},
+                                           StyleCase{"light", ":/styles", true},
+                                           StyleCase{"LIGHT", ":/styles", true},
+                                           StyleCase{"Dark", ":/styles", false},
+                                           StyleCase{"Light", ":/no-such-folder", false}));
