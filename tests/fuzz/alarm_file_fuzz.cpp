@@ -1,0 +1,68 @@
+// Feeds arbitrary bytes to the alarm file decoder and the entry readers and
+// checks what must hold for any file a user might drop beside the program.
+#include "AlarmEntry.h"
+#include "AlarmFile.h"
+#include "Clock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "violated: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    static const QByteArray ansi = QByteArrayLiteral("UTF-8");
+
+    const DecodedText decoded = DecodeAlarmText(bytes, ansi);
+    for (const QString& line : decoded.lines) {
+        Require(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')),
+                "a line holds a line break");
+        Require(!line.contains(QChar(0)), "a line holds a NUL");
+    }
+
+    // What a save writes, the next start reads back as the same list.
+    const QByteArray saved = EncodeAlarmText(decoded.lines, decoded.encoding, ansi);
+    Require(DecodeAlarmText(saved, ansi).lines == decoded.lines, "save and load changed the list");
+
+    for (qsizetype i = 0; i < decoded.lines.size(); ++i) {
+        const QString& entry = decoded.lines[i];
+        const QString time = EntryTime(entry);
+        const QString message = EntryMessage(entry);
+        if (entry.contains(QLatin1Char('=')))
+            Require(time + QLatin1Char('=') + message == entry, "time and message lose text");
+        else
+            Require(time == entry && message.isEmpty(), "an entry without = grew a message");
+
+        const TimeFields fields = EntryTimeFields(entry);
+        const QStringList parts = SplitFields(time, QLatin1Char(':'));
+        Require(fields.hours == parts.value(0) && fields.minutes == parts.value(1) &&
+                    fields.seconds == parts.value(2),
+                "time fields disagree with the split");
+
+        const TimeFieldCheck check = CheckTimeFields(fields.hours, fields.minutes, fields.seconds);
+        if (check.ok) {
+            Require(check.fields.hours.size() == 2 && check.fields.minutes.size() == 2 &&
+                        check.fields.seconds.size() == 2,
+                    "an accepted time is not two digits each");
+        } else {
+            Require(!check.error.isEmpty(), "a refused time gives no reason");
+        }
+    }
+    if (!decoded.lines.isEmpty()) {
+        const QList<int> hits = MatchingEntries(decoded.lines, EntryTime(decoded.lines.first()));
+        Require(!hits.isEmpty() && hits.first() == 0, "an entry does not match its own time");
+    }
+    return 0;
+}
