@@ -45,21 +45,21 @@ Codec CodecFor(TextEncoding encoding, const QByteArray& ansiCodec)
 }
 
 // A leading U+FEFF after the mark is text, not a second mark: keep it so the
-// round trip below stays exact.
-constexpr auto kFlags =
-    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+// round trip below stays exact. (Not Stateless: that turns off Qt's count of
+// invalid characters for Latin-1.)
+constexpr auto kDecodeFlags = QStringConverter::Flag::ConvertInitialBom;
 
 // The text only if a strict decode has no error and encodes back to exactly
 // these bytes; anything else could be garbled by a later save.
 std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& codec)
 {
-    QStringDecoder decoder(codec.constData(), kFlags);
+    QStringDecoder decoder(codec.constData(), kDecodeFlags);
     if (!decoder.isValid())
         return std::nullopt;
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    QStringEncoder encoder(codec.constData(), kFlags);
+    QStringEncoder encoder(codec.constData());
     const QByteArray again = encoder.encode(text);
     if (encoder.hasError() || QByteArrayView(again) != bytes)
         return std::nullopt;
@@ -69,17 +69,24 @@ std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& cod
 // Same guarantee the other way round: nothing typed may turn into "?".
 std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& codec)
 {
-    QStringEncoder encoder(codec.constData(), kFlags);
+    QStringEncoder encoder(codec.constData());
     if (!encoder.isValid())
         return std::nullopt;
     QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
         return std::nullopt;
-    // Qt's own Unicode and Latin-1 encoders flag every character they cannot
-    // hold; the ICU ones may drop it silently, so check those by reading back.
-    if (QStringConverter::encodingForName(codec.constData()))
-        return bytes;
-    QStringDecoder decoder(codec.constData(), kFlags);
+    // Qt's own encoders flag what they cannot hold, except a lone surrogate
+    // at the very end, which they keep back waiting for its pair; UTF-16
+    // writes lone surrogates as they are. The ICU ones may drop characters
+    // silently, so check those by reading back.
+    if (const auto builtin = QStringConverter::encodingForName(codec.constData())) {
+        const bool rawUnits =
+            *builtin == QStringConverter::Utf16LE || *builtin == QStringConverter::Utf16BE;
+        if (rawUnits || text.isValidUtf16())
+            return bytes;
+        return std::nullopt;
+    }
+    QStringDecoder decoder(codec.constData());
     const QString again = decoder.decode(bytes);
     if (decoder.hasError() || again != text)
         return std::nullopt;

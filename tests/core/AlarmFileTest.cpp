@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                    TextEncoding::Ansi,
                    "GB18030"},
         DecodeCase{"Latin1", "caf\xE9\r\n", {u"café"_s}, TextEncoding::Latin1},
+        // A decoder that keeps the last bytes back must not pass for UTF-8.
+        DecodeCase{"Utf8CutShortAtTheEnd",
+                   "\xE5\xBC\x80\r\n\xE5\xBC",
+                   {u"\u00E5\u00BC\u0080"_s, u"\u00E5\u00BC"_s},
+                   TextEncoding::Latin1},
         DecodeCase{"Utf8Mark",
                    "\xEF\xBB\xBF"
                    "07:30:00=开会\r\n",
@@ -174,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {u"开"_s},
                    TextEncoding::Utf16LeBom,
                    Bytes({0xFF, 0xFE, 0x00, 0x5F, 0x0D, 0x00, 0x0A, 0x00})},
+        EncodeCase{"Utf16KeepsALoneSurrogate",
+                   {QString(QChar(0xD800))},
+                   TextEncoding::Utf16LeBom,
+                   Bytes({0xFF, 0xFE, 0x00, 0xD8, 0x0D, 0x00, 0x0A, 0x00})},
         // Text the encoding cannot hold goes out as UTF-8 with a mark, never as "?".
         EncodeCase{"Latin1CannotHoldChinese",
                    {"a", u"开"_s},
@@ -209,7 +218,8 @@ TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
         Bytes({0xFF, 0xFE}) + Utf16Le(u"开会\r\n"_s),
         Bytes({0xFE, 0xFF}) + Utf16Be(u"开会\r\n"_s),
         Bytes({0xFF, 0xFE, 'x', '\r', '\n'}),
-        Bytes({0x81, 0x30, 0x81, 0x30, '\r', '\n'}), // a four-byte GB18030 sequence
+        Bytes({0xFF, 0xFE, 0x00, 0xD8, 0x0D, 0x00, 0x0A, 0x00}), // a lone surrogate
+        Bytes({0x81, 0x30, 0x81, 0x30, '\r', '\n'}),             // a four-byte GB18030 sequence
     };
     for (const QByteArray& bytes : files) {
         SCOPED_TRACE(bytes.toHex(' ').toStdString());
