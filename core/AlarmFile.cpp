@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <langinfo.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -182,9 +183,13 @@ AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
 
 QStringList AlarmFile::Load(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Only a file that is not there at all is a first start; a folder we may
+    // not look into is an error like any other.
+    struct stat info
+    {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
         return {};
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, ReasonFor(path, file)));

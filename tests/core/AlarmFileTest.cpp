@@ -355,6 +355,16 @@ TEST_F(AlarmFileTest, FileWithoutReadPermissionFailsWithTheSystemsReason)
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
     EXPECT_EQ(ErrorOf([&] { file.Load(locked); }),
               "Cannot open file \"" + locked + "\". Permission denied");
+
+    // A folder that may not be searched hides whether the file exists.
+    ASSERT_TRUE(QDir().mkdir(PathOf("closed")));
+    const QString inside = PathOf("closed/time.dat");
+    Write(inside, "a\r\n");
+    ASSERT_TRUE(QFile::setPermissions(PathOf("closed"), QFileDevice::ReadOwner));
+    EXPECT_EQ(ErrorOf([&] { file.Load(inside); }),
+              "Cannot open file \"" + inside + "\". Permission denied");
+    QFile::setPermissions(PathOf("closed"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(AlarmFileTest, SaveThatCannotCreateFailsWithTheSystemsReason)
