@@ -31,7 +31,10 @@ QByteArray LocaleCodecName();
 DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec);
 
 // Every line followed by CR LF, mark included for the marked encodings. An
-// empty list gives the mark alone (or nothing).
+// empty list gives the mark alone (or nothing). When a line cannot be held by
+// the encoding (Chinese typed into a Latin-1 file, say), the whole file is
+// written as UTF-8 with a mark instead of with "?": nothing is lost, and the
+// next load reads it back as UTF-8.
 QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
                            const QByteArray& ansiCodec);
 

@@ -36,7 +36,8 @@ public:
     TickResult Tick(qint64 nowMonotonicMs);
 
     // Milliseconds from now until the next whole second of remaining time
-    // changes, so the window can arm its timer at the boundary.
+    // changes, so the window can arm its timer at the boundary; at least 1,
+    // and 1 once the time is up.
     qint64 MsUntilNextTick(qint64 nowMonotonicMs) const;
 
     State state() const { return state_; }
