@@ -129,6 +129,14 @@ QString ReasonFor(const QString& path, const QFileDevice& file)
     return file.errorString();
 }
 
+// Only a file that is not there at all is a first start; a folder we may not
+// look into is an error like any other.
+bool IsMissing(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
 } // namespace
 
 QByteArray LocaleCodecName()
@@ -183,11 +191,7 @@ AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
 
 QStringList AlarmFile::Load(const QString& path)
 {
-    // Only a file that is not there at all is a first start; a folder we may
-    // not look into is an error like any other.
-    struct stat info
-    {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+    if (IsMissing(path))
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
