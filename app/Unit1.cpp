@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -165,9 +166,19 @@ void TForm1::ApplyFonts()
 {
     setFont(SongTi(12));
     const QFont big = SongTi(16);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Label3, EditSystime, ListBox1})
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, EditSystime, ListBox1})
         w->setFont(big);
+    // The two colons sit in the gaps between the time fields only when every
+    // character is as wide as in SimSun (8 px at 16 px); a stand-in font is
+    // spaced to match.
+    QFont colons =
+        CjkFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                 QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("DejaVu Sans Mono")},
+                16);
+    const int cell = QFontMetrics(colons).horizontalAdvance(QLatin1Char(' '));
+    if (cell != 8)
+        colons.setLetterSpacing(QFont::AbsoluteSpacing, 8 - cell);
+    Label3->setFont(colons);
     Label1->setFont(
         CjkFont({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")}, 29, true));
     Label2->setFont(SongTi(16, true));
@@ -209,6 +220,9 @@ void TForm1::FormCreate()
         setWindowTitle(SoftName + Edit_SoftVer->text());
         PageControl1->setTabText(0, SoftName);
         Label2->setText(services_.siteHost + u' ');
+        // A longer host than the layout made room for grows the label rather
+        // than losing its end.
+        Label2->resize(std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
         TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
         TrayIcon1->setIcon(windowIcon());
         TrayIcon1->show();
