@@ -57,6 +57,11 @@ std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& cod
     QStringDecoder decoder(codec.constData(), kDecodeFlags);
     if (!decoder.isValid())
         return std::nullopt;
+    // Stops at the first bad byte, where a decode would go on to the end: a
+    // GBK file is not UTF-8 already at its first Chinese character.
+    if (QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf8 &&
+        !bytes.isValidUtf8())
+        return std::nullopt;
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
