@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -76,4 +77,28 @@ TEST_F(WindowTest, UpdateButtonAndAboutEntryOpenTheProductPage)
     const QUrl expected(QStringLiteral("http://vellidor.test/?v=Quorvantel1.0.20200203"));
     EXPECT_EQ(opener.opened, (QList<QUrl>{expected, expected}));
     EXPECT_EQ(f.Label2->text(), QStringLiteral("vellidor.test "));
+}
+
+TEST_F(WindowTest, TheRealErrorBoxIsAnErrorWithOkCaptionedWithTheTitle)
+{
+    realErrorBox = true;
+    TForm1& f = Open();
+    f.show();
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, &f, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->accept();
+    });
+    emit notifier->Failed(QStringLiteral("Service refused the notification"));
+    EXPECT_EQ(title, QStringLiteral("Vellidor"));
+    EXPECT_EQ(text, QStringLiteral("Service refused the notification."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
 }

@@ -7,6 +7,12 @@
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
 {
     WriteDat(QByteArrayLiteral("07:30:00=开会\r\n12:00:00=午饭\r\n"));
+    // The launcher comes after the caption and the tray, before the list.
+    shortcuts.onCall = [] {
+        EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
+        EXPECT_TRUE(Form1->TrayIcon1->isVisible());
+        EXPECT_EQ(Form1->ListBox1->count(), 0);
+    };
     TForm1& f = Open();
 
     EXPECT_EQ(SoftId, QStringLiteral("Quorvantel"));

@@ -54,11 +54,12 @@ protected:
         services.createShortcut = shortcuts.Function();
         services.executablePath = ExePath();
         services.siteHost = QString::fromLatin1(kTestHost);
-        services.errorBox = [this](const QString& text) {
-            boxes.append(text);
-            if (whileBoxOpen)
-                whileBoxOpen();
-        };
+        if (!realErrorBox)
+            services.errorBox = [this](const QString& text) {
+                boxes.append(text);
+                if (whileBoxOpen)
+                    whileBoxOpen();
+            };
         services.errorLog = [this](const QString& text) {
             logged.append(text);
         };
@@ -80,6 +81,7 @@ protected:
     FakeRing ring;
     FakeUrlOpener opener;
     FakeShortcutWriter shortcuts;
+    bool realErrorBox = false;
     bool withNotifier = true;
     bool notifierAvailable = true;
     FakeNotifier* notifier = nullptr; // owned by the window

@@ -19,6 +19,7 @@ struct FakeShortcutWriter
 
     QList<Call> calls;
     bool result = true;
+    std::function<void()> onCall; // runs inside the call, to look at the caller's state
 
     std::function<bool(const QString&, const QString&, const QString&, int)> Function()
     {
