@@ -93,6 +93,10 @@ struct RefusedTime
     const char* m;
     const char* s;
     const char* field; // what the message names
+    friend void PrintTo(const RefusedTime& c, std::ostream* os)
+    {
+        *os << '"' << c.h << ':' << c.m << ':' << c.s << '"';
+    }
 };
 
 class RefusedTimes : public AlarmCommands, public ::testing::WithParamInterface<RefusedTime>

@@ -107,6 +107,7 @@ struct FullStopCase
 {
     const char* message;
     const char* shown;
+    friend void PrintTo(const FullStopCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
 };
 
 class ErrorBoxTextRule : public ::testing::TestWithParam<FullStopCase>

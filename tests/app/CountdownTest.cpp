@@ -23,6 +23,10 @@ struct CountdownCase
     int seconds;
     const char* firstTick; // the display after the first tick
     int ringTick;          // the tick that rings
+    friend void PrintTo(const CountdownCase& c, std::ostream* os)
+    {
+        *os << c.hours << "," << c.minutes << "," << c.seconds;
+    }
 };
 
 class CountdownRun : public WindowTest, public ::testing::WithParamInterface<CountdownCase>

@@ -59,6 +59,7 @@ struct StyleCase
     const char* name;
     const char* folder;
     bool found;
+    friend void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.folder << " " << c.name; }
 };
 
 class StyleLookup : public ::testing::TestWithParam<StyleCase>
