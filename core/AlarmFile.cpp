@@ -121,6 +121,19 @@ QStringList SplitLines(QStringView text)
     return lines;
 }
 
+// Reading ends at the first NUL character, so bytes after it must not decide
+// the encoding either: a save drops them, and the next load has to read the
+// same list from what is left. (NUL is one zero byte in UTF-8, GB18030 and
+// Latin-1, never part of a longer sequence; in UTF-16 a zero code unit.)
+QByteArrayView UpToNul(QByteArrayView bytes, int unit)
+{
+    for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
+        if (bytes[i] == 0 && (unit == 1 || bytes[i + 1] == 0))
+            return bytes.first(i);
+    }
+    return bytes;
+}
+
 QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -161,16 +174,19 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
         const Codec codec = CodecFor(marked, ansiCodec);
         if (!bytes.startsWith(codec.mark))
             continue;
-        if (auto text = DecodeExactly(bytes.sliced(codec.mark.size()), codec.name))
+        const int unit = marked == TextEncoding::Utf8Bom ? 1 : 2;
+        const QByteArrayView body = UpToNul(bytes.sliced(codec.mark.size()), unit);
+        if (auto text = DecodeExactly(body, codec.name))
             return {SplitLines(*text), marked};
         break; // a mark that does not hold is read as unmarked bytes
     }
+    const QByteArrayView body = UpToNul(bytes, 1);
     for (TextEncoding plain : {TextEncoding::Ansi, TextEncoding::Gb18030, TextEncoding::Latin1}) {
-        if (auto text = DecodeExactly(bytes, CodecFor(plain, ansiCodec).name))
+        if (auto text = DecodeExactly(body, CodecFor(plain, ansiCodec).name))
             return {SplitLines(*text), plain};
     }
     // Latin-1 maps every byte, so this is not reached.
-    return {SplitLines(QString::fromLatin1(bytes)), TextEncoding::Latin1};
+    return {SplitLines(QString::fromLatin1(body)), TextEncoding::Latin1};
 }
 
 QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
@@ -187,8 +203,16 @@ QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
     }
 
     const Codec codec = CodecFor(encoding, ansiCodec);
-    if (auto bytes = EncodeExactly(text, codec.name))
-        return codec.mark.toByteArray() + *bytes;
+    if (auto bytes = EncodeExactly(text, codec.name)) {
+        // Unmarked bytes that begin like a mark (a file whose mark did not
+        // hold, read as Latin-1) may be read back in that other encoding once
+        // the lines have changed; then only a real mark keeps the list.
+        const bool looksMarked = bytes->startsWith(kUtf8Mark) || bytes->startsWith(kUtf16LeMark) ||
+                                 bytes->startsWith(kUtf16BeMark);
+        if (!codec.mark.isEmpty() || !looksMarked ||
+            DecodeAlarmText(*bytes, ansiCodec).lines == lines)
+            return codec.mark.toByteArray() + *bytes;
+    }
     return QByteArray(kUtf8Mark) + text.toUtf8();
 }
 

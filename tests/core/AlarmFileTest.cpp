@@ -228,6 +228,31 @@ TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
     }
 }
 
+// Bytes after a NUL or a changed list must not flip a later load into
+// another encoding: what a save writes reads back as the same lines.
+TEST(AlarmText, WhatASaveWritesLoadsAsTheSameList)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QStringList extra;
+    } cases[] = {
+        // valid UTF-8 after its mark up to a NUL, garbage after it
+        {Bytes({0xEF, 0xBB, 0xBF, '0', '7', 0x00, 0xFF, 0x9A, '\r', '\n'}), {}},
+        // a UTF-16 mark on an odd length, read as Latin-1; CR alone becomes CR LF
+        {Bytes({0xFF, 0xFE, 'a', 'a', '\r', '1', '\n', '\n', '1', '8', 0xA1, '0', '7'}), {}},
+        // the same kind of file after an added entry makes its length even
+        {Bytes({0xFF, 0xFE, 'x', '\r', '\n'}), {u"07:30:00=ab"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex(' ').toStdString());
+        const DecodedText decoded = DecodeAlarmText(c.bytes, kUtf8);
+        const QStringList lines = decoded.lines + c.extra;
+        const QByteArray saved = EncodeAlarmText(lines, decoded.encoding, kUtf8);
+        EXPECT_EQ(DecodeAlarmText(saved, kUtf8).lines, lines);
+    }
+}
+
 class AlarmFileTest : public testing::Test
 {
 protected:
