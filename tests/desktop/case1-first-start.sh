@@ -8,6 +8,9 @@ case_begin first-start
 dir=$(app_install)
 app_start "$dir"
 
+name=$(window_name "$MAIN_WIN")
+[[ "$name" == "$CAPTION" ]] || fail "the window's title is '$name', want '$CAPTION'"
+
 [[ -z "$(other_toplevels)" ]] || fail "a second window opened beside the main window: $(describe_windows)"
 screenshot "$DESKTOP_WORK/window.png"
 note "screenshot: $DESKTOP_WORK/window.png"

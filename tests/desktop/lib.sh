@@ -24,10 +24,10 @@ SILENT_RMS=0.001
 
 # Where the pages of the tab widget begin inside the window, and where the
 # second tab ("倒计时闹铃") is, as this program draws them.
-PAGE_X=4
-PAGE_Y=27
+PAGE_X=1
+PAGE_Y=22
 COUNTDOWN_TAB_X=110
-COUNTDOWN_TAB_Y=12
+COUNTDOWN_TAB_Y=11
 # The list box's inside, without its frame (0,168 327x253 on the alarm page).
 LIST_BOX_INNER="$((327 - 8))x$((253 - 8))+$((PAGE_X + 4))+$((PAGE_Y + 168 + 4))"
 
@@ -180,12 +180,13 @@ describe_windows() {
     done
 }
 
-# The top-level window whose name is exactly the caption.
+# The top-level window whose name begins with the caption (the first case
+# checks the whole name; the others only need to find the window).
 main_window() {
     local w root
     root=$(root_window)
     for w in $(app_windows); do
-        [[ "$(window_parent "$w")" == "$root" && "$(window_name "$w")" == "$CAPTION" ]] &&
+        [[ "$(window_parent "$w")" == "$root" && "$(window_name "$w")" == "$CAPTION"* ]] &&
             echo "$w" && return 0
     done
     return 1
