@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test: the release build (unit,
-# window, platform and whole-desktop tests), then the unit and window tests
-# again from the sanitizer build.
+# window, platform, reliability and whole-desktop tests, and a smoke run of
+# the whole-program figures), the same tests but the desktop and figures from
+# the sanitizer build, and a bounded fuzzing run of the alarm file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,8 @@ ctest --preset release -j "$jobs"
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" -LE desktop
+ctest --preset debug -j "$jobs" -LE 'desktop|bench'
+
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
