@@ -72,6 +72,7 @@ case_begin() {
     FAKETIME_LIB=$(faketime_library) || fail "libfaketime.so.1 is not installed"
     trap case_end EXIT
     desktop_session_start "$CASE_DIR/session" || fail "the private desktop did not start"
+    park_mouse
     note "desktop on $DISPLAY, case folder $CASE_DIR"
 }
 
@@ -121,8 +122,14 @@ app_start() {
             QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$APP_DIR/vellidor"
     ) >"$log" 2>&1 &
     APP_PID=$!
-    desktop_wait_for 30 main_window_mapped ||
+    desktop_wait_for 30 main_window_mapped || {
+        local box
+        for box in $(other_toplevels); do
+            import -window "$box" "$CASE_DIR/box.png" 2>/dev/null
+            echo "the program opened a window '$(window_name "$box")' instead (see $CASE_DIR/box.png)" >&2
+        done
         fail "no window captioned '$CAPTION' was mapped (windows of the program: $(describe_windows))"
+    }
     MAIN_WIN=$(main_window)
     desktop_wait_for 30 tray_icon_embedded ||
         fail "the tray icon was not embedded in the tray (windows of the program: $(describe_windows))"
