@@ -14,9 +14,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QString title = QStringLiteral("Vellidor");
-    QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
+    // The display name follows the application name. Setting it as well would
+    // make Qt append " — Vellidor" to every window title on X11.
+    QApplication::setApplicationName(QStringLiteral("Vellidor"));
     QApplication::setWindowIcon(AppIcon());
     // The window hides into the tray, and a message box closed meanwhile must
     // not end the program: only "退出" does.

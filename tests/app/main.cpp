@@ -9,6 +9,6 @@ int main(int argc, char* argv[])
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vellidor"));
+    QApplication::setApplicationName(QStringLiteral("Vellidor"));
     return RUN_ALL_TESTS();
 }

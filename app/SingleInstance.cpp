@@ -1,0 +1,109 @@
+#include "SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+constexpr char kShow[] = "show\n";
+
+// The same file reached through another path (a link, "..") is the same key.
+QString CanonicalAlarmFile(const QString& alarmFilePath)
+{
+    const QFileInfo file(alarmFilePath);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? file.absolutePath() : folder) + QLatin1Char('/') + file.fileName();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFolder, QObject* parent)
+    : QObject(parent), folder_(std::move(runtimeFolder))
+{
+    if (folder_.isEmpty())
+        folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QByteArray hash = QCryptographicHash::hash(CanonicalAlarmFile(alarmFilePath).toUtf8(),
+                                                     QCryptographicHash::Sha256);
+    key_ = QStringLiteral("vellidor-") + QString::fromLatin1(hash.toHex().left(24));
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::LockPath() const
+{
+    return folder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock");
+}
+
+QString SingleInstance::ServerName() const
+{
+    return folder_ + QLatin1Char('/') + key_ + QStringLiteral(".socket");
+}
+
+SingleInstance::Role SingleInstance::Claim()
+{
+    if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
+        error_ = QStringLiteral("no runtime folder for the instance lock");
+        return Role::Failed;
+    }
+    lock_ = std::make_unique<QLockFile>(LockPath());
+    // The lock is held for the whole run: it must never go stale by age. A
+    // copy that crashed leaves a lock whose process is gone, and QLockFile
+    // takes that over.
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        if (lock_->error() != QLockFile::LockFailedError) {
+            error_ = QStringLiteral("cannot create the instance lock %1").arg(LockPath());
+            return Role::Failed;
+        }
+        // Even when the running copy does not answer, this one must not run.
+        AskRunningCopyToShow();
+        return Role::Another;
+    }
+
+    // A socket left by a crashed copy would make listen() fail.
+    QLocalServer::removeServer(ServerName());
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(ServerName())) {
+        error_ = server_->errorString();
+        return Role::First; // the lock still keeps a second copy away
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = server_->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                while (peer->canReadLine()) {
+                    if (peer->readLine() == kShow)
+                        Q_EMIT ShowRequested();
+                }
+            });
+        }
+    });
+    return Role::First;
+}
+
+bool SingleInstance::AskRunningCopyToShow()
+{
+    // The running copy may still be starting and not listen yet.
+    const QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(ServerName());
+        if (socket.waitForConnected(500)) {
+            socket.write(kShow);
+            const bool sent = socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+            if (sent)
+                return true;
+        }
+        QThread::msleep(50);
+    }
+    error_ = QStringLiteral("another copy holds %1 but does not answer").arg(LockPath());
+    return false;
+}
