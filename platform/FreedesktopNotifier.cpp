@@ -29,6 +29,10 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 owned_ = !newOwner.isEmpty();
+                // A new server knows nothing of the old one's ids.
+                for (const uint id : nameById_.keys()) {
+                    Forget(id);
+                }
             });
     bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                  SLOT(OnActionInvoked(uint, QString)));

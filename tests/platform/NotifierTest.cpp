@@ -304,6 +304,13 @@ TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
 
     server.Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.Available(); }, kPatienceMs));
+
+    // A restarted server: the old id means nothing to it.
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
+    notifier.Present(Alarm(QStringLiteral("07:30:01"), QStringLiteral("again")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 2; }, kPatienceMs));
+    EXPECT_EQ(server.calls[1].replacesId, 0u);
 }
 
 TEST(NotifierWithoutService, NoBusAtAll)
