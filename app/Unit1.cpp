@@ -150,8 +150,7 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     ListBox1->viewport()->installEventFilter(this);
 
     // The clock runs from the window's creation on, before FormCreate.
-    if (services_.startTimers)
-        ArmSysTimer(services_.clock->Now());
+    ArmSysTimer(services_.clock->Now());
 
     FormCreate();
 }
@@ -269,8 +268,9 @@ int TForm1::SelectedRow() const
 
 void TForm1::ArmSysTimer(const QDateTime& now)
 {
-    const int msec = now.time().msec();
-    Timer_SYSTIME->start(1000 - msec + kTickPastBoundaryMs);
+    Timer_SYSTIME->setInterval(1000 - now.time().msec() + kTickPastBoundaryMs);
+    if (services_.startTimers)
+        Timer_SYSTIME->start();
 }
 
 void TForm1::Timer_SYSTIMETimer()
@@ -278,8 +278,7 @@ void TForm1::Timer_SYSTIMETimer()
     Guarded([&] {
         const QDateTime now = services_.clock->Now();
         // Re-armed first: an error below must not stop the clock.
-        if (services_.startTimers)
-            ArmSysTimer(now);
+        ArmSysTimer(now);
         if (const auto status = StatusText(now, QLocale::system()))
             SetTextIfChanged(StatusPanel0, *status);
         SetTextIfChanged(EditSystime, ClockText(now));

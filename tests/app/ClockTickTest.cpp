@@ -12,12 +12,18 @@ QDateTime At(int h, int m, int s, int ms = 20)
 TEST_F(WindowTest, TickShowsTheDateLineAndTheClockText)
 {
     TForm1& f = Open();
+    EXPECT_TRUE(f.Timer_SYSTIME->isSingleShot());
+    EXPECT_EQ(f.Timer_SYSTIME->timerType(), Qt::PreciseTimer);
     f.Timer_SYSTIMETimer();
     EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("2020年02月03日 14:05:09 Mon"));
     EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:09"));
-    clock.Advance(1000);
+    // The next tick lands just after the next second begins, whatever the
+    // phase of this one.
+    EXPECT_EQ(f.Timer_SYSTIME->interval(), 750 + 5);
+    clock.Advance(1700);
     f.Timer_SYSTIMETimer();
     EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:10"));
+    EXPECT_EQ(f.Timer_SYSTIME->interval(), 50 + 5);
 }
 
 TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
