@@ -113,6 +113,7 @@ clock_set() {
 # is mapped and its tray icon embedded.
 app_start() {
     APP_DIR=$1
+    [[ -x "$APP_DIR/vellidor" ]] || fail "no copy of the program in '$APP_DIR'"
     [[ -f "$CASE_DIR/clock" ]] || clock_set "$QUIET_TIME"
     local log="$CASE_DIR/app-$(basename "$APP_DIR").log"
     (
