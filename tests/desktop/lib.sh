@@ -50,9 +50,11 @@ now() {
     date +%s.%N
 }
 
-# Float comparison: ge A B, le A B.
-ge() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
-le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+# Float comparison: ge A B, le A B. Not a number (a failed recording) is
+# neither, so it can pass for neither loud nor silent.
+NUMBER='^-?[0-9]+([.][0-9]*)?([eE][-+]?[0-9]+)?$'
+ge() { awk -v a="$1" -v b="$2" -v n="$NUMBER" 'BEGIN { exit !(a ~ n && b ~ n && a + 0 >= b + 0) }'; }
+le() { awk -v a="$1" -v b="$2" -v n="$NUMBER" 'BEGIN { exit !(a ~ n && b ~ n && a + 0 <= b + 0) }'; }
 elapsed_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 faketime_library() {
