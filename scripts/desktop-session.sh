@@ -62,7 +62,7 @@ desktop__x_ready() {
 }
 
 desktop__tray_owned() {
-    [[ -n "$(xwininfo -root -children 2>/dev/null | grep -F '"panel"')" ]]
+    xwininfo -root -children 2>/dev/null | grep -qF '"panel"'
 }
 
 desktop_session_start() {
@@ -93,7 +93,8 @@ desktop_session_start() {
         9>"$DESKTOP_DIR/display" >"$DESKTOP_DIR/log/xvfb.log" 2>&1 &
     DESKTOP_PIDS+=($!)
     desktop_wait_for 20 desktop__x_ready || desktop__fail "Xvfb did not start" || return 1
-    export DISPLAY=":$(head -n 1 "$DESKTOP_DIR/display")"
+    DISPLAY=":$(head -n 1 "$DESKTOP_DIR/display")"
+    export DISPLAY
 
     dbus-daemon --nofork --nopidfile --config-file="$DESKTOP_CONFIG_DIR/session-bus.conf" \
         --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$DESKTOP_DIR/log/dbus.log" 2>&1 &
@@ -163,6 +164,7 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
         exit 2
     fi
     [[ -n "$dir" ]] || dir=$(mktemp -d)
+    # shellcheck disable=SC2317 # run by the trap
     desktop__cleanup() {
         desktop_session_stop
         [[ -n "$keep" ]] || rm -rf "$dir"

@@ -2,10 +2,11 @@
 # First start in an empty folder: the window maps with its caption and no
 # error box, the list is empty, the launcher is on the desktop and valid, and
 # the tray icon is embedded.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin first-start
 
-dir=$(app_install)
+dir=$(app_install app)
 app_start "$dir"
 
 name=$(window_name "$MAIN_WIN")

@@ -2,10 +2,11 @@
 # An alarm at 07:30:00: at that second one notification "信息提示" /
 # "通知内容开会" appears and the ring is heard, looping past the clip's end,
 # until the notification is activated.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin alarm
 
-dir=$(app_install)
+dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
 app_start "$dir"
 expect_silent 0.5 "the sink before the alarm"

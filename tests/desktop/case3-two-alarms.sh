@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Two entries at the same second: both are presented, the second replaces the
 # first on screen, and the ring plays on one stream.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin two-alarms
 
-dir=$(app_install)
+dir=$(app_install app)
 printf '07:30:00=第一\r\n07:30:00=第二\r\n' >"$dir/time.dat"
 app_start "$dir"
 

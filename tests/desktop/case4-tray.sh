@@ -2,10 +2,11 @@
 # Hidden with the tray menu, the window stays hidden while an alarm rings and
 # notifies; a double-click on the tray icon brings it back; "退出" in the tray
 # menu ends the program while hidden and takes the icon away.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin tray
 
-dir=$(app_install)
+dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
 app_start "$dir"
 

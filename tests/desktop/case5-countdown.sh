@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A countdown of 0, 0, 3 typed into the spin edits and started with Enter rings
 # about three seconds later; a click on the button silences it.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin countdown
 
-dir=$(app_install)
+dir=$(app_install app)
 app_start "$dir"
 
 click_at "$COUNTDOWN_TAB_X" "$COUNTDOWN_TAB_Y"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # "更新" on the window and "关于" in the tray menu, the latter also while the
 # window is hidden, ask the browser to open the same product page.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin product-page
 
 url="http://${VELLIDOR_SITE_HOST:?}/?v=Quorvantel1.0.20200203"
-dir=$(app_install)
+dir=$(app_install app)
 app_start "$dir"
 
 click_at $((84 + 37)) $((454 + 12)) # Button_Update "更新"

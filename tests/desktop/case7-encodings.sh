@@ -2,6 +2,7 @@
 # A time.dat in UTF-16 LE with its mark, and one in GBK without a mark: an
 # add through the window keeps each file's form and changes nothing but the
 # new line at the end.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin encodings
 
@@ -12,8 +13,8 @@ check_add() {
     local name=$1 encoding=$2 mark=$3
     local dir
     dir=$(app_install "$name")
-    { printf "$mark"; printf '%s' "$lines" | iconv -f UTF-8 -t "$encoding"; } >"$dir/time.dat"
-    { printf "$mark"; printf '%s' "$lines$added" | iconv -f UTF-8 -t "$encoding"; } >"$CASE_DIR/$name.want"
+    { printf '%b' "$mark"; printf '%s' "$lines" | iconv -f UTF-8 -t "$encoding"; } >"$dir/time.dat"
+    { printf '%b' "$mark"; printf '%s' "$lines$added" | iconv -f UTF-8 -t "$encoding"; } >"$CASE_DIR/$name.want"
     cp "$dir/time.dat" "$CASE_DIR/$name.before"
     app_start "$dir"
     click_page $((145 + 37)) $((26 + 12)) # Button3 "添加"

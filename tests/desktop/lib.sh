@@ -26,9 +26,12 @@ SILENT_RMS=0.001
 # second tab ("倒计时闹铃") is, as this program draws them.
 PAGE_X=1
 PAGE_Y=22
+# shellcheck disable=SC2034 # used by the cases
 COUNTDOWN_TAB_X=110
+# shellcheck disable=SC2034 # used by the cases
 COUNTDOWN_TAB_Y=11
 # The list box's inside, without its frame (0,168 327x253 on the alarm page).
+# shellcheck disable=SC2034 # used by the cases
 LIST_BOX_INNER="$((327 - 8))x$((253 - 8))+$((PAGE_X + 4))+$((PAGE_Y + 168 + 4))"
 
 APP_PID=
@@ -100,7 +103,7 @@ case_end() {
 # Copies the executable into a fresh folder of its own (time.dat lives beside
 # it) and prints that folder.
 app_install() {
-    local dir="$CASE_DIR/${1:-app}"
+    local dir="$CASE_DIR/$1"
     mkdir -p "$dir"
     cp "$VELLIDOR_EXE" "$dir/vellidor"
     echo "$dir"
@@ -117,7 +120,8 @@ app_start() {
     APP_DIR=$1
     [[ -x "$APP_DIR/vellidor" ]] || fail "no copy of the program in '$APP_DIR'"
     [[ -f "$CASE_DIR/clock" ]] || clock_set "$QUIET_TIME"
-    local log="$CASE_DIR/app-$(basename "$APP_DIR").log"
+    local log
+    log="$CASE_DIR/app-$(basename "$APP_DIR").log"
     (
         cd "$HOME" || exit 1
         exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
