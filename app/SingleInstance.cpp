@@ -52,9 +52,9 @@ SingleInstance::Role SingleInstance::Claim()
         return Role::Failed;
     }
     lock_ = std::make_unique<QLockFile>(LockPath());
-    // The lock is held for the whole run: it must never go stale by age. A
-    // copy that crashed leaves a lock whose process is gone, and QLockFile
-    // takes that over.
+    // The lock is held for the whole run, so age alone must never make it
+    // stale. A copy that crashed leaves a lock whose process is gone, and
+    // QLockFile takes that over.
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
         if (lock_->error() != QLockFile::LockFailedError) {

@@ -1,11 +1,15 @@
+#include "AlarmEntry.h"
 #include "AppStyle.h"
 #include "Clock.h"
 #include "Platform.h"
+#include "SingleInstance.h"
 #include "Unit1.h"
 #include "Unit_Shortcuts.h"
 
 #include <QApplication>
 #include <QMessageBox>
+
+#include <cstdio>
 
 #ifndef VELLIDOR_SITE_HOST
 #error "VELLIDOR_SITE_HOST must name the host of the product page"
@@ -17,6 +21,23 @@ int main(int argc, char* argv[])
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
     QApplication::setApplicationName(QStringLiteral("Vellidor"));
+
+    // A second start for the same time.dat (the launcher clicked again) shows
+    // the running copy and leaves before it touches the file or the launcher.
+    SingleInstance instance(AlarmFilePath(QCoreApplication::applicationFilePath()));
+    switch (instance.Claim()) {
+    case SingleInstance::Role::First:
+        break;
+    case SingleInstance::Role::Another:
+        if (!instance.Error().isEmpty())
+            std::fprintf(stderr, "vellidor: %s\n", qPrintable(instance.Error()));
+        return 0;
+    case SingleInstance::Role::Failed:
+        std::fprintf(stderr, "vellidor: running without the one-copy guard: %s\n",
+                     qPrintable(instance.Error()));
+        break;
+    }
+
     QApplication::setWindowIcon(AppIcon());
     // The window hides into the tray, and a message box closed meanwhile must
     // not end the program: only "退出" does.
@@ -44,6 +65,7 @@ int main(int argc, char* argv[])
     services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
 
     TForm1 form(std::move(services));
+    QObject::connect(&instance, &SingleInstance::ShowRequested, &form, &TForm1::N1Click);
     form.show();
     return QApplication::exec();
 }
