@@ -220,15 +220,19 @@ AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
 
 QStringList AlarmFile::Load(const QString& path)
 {
+    unreadable_.clear();
     if (IsMissing(path))
         return {};
     QFile file(path);
+    const auto fail = [&](const QString& reason) {
+        unreadable_ = path;
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    };
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, ReasonFor(path, file)));
+        fail(ReasonFor(path, file));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        fail(file.errorString());
 
     DecodedText decoded = DecodeAlarmText(bytes, ansiCodec_);
     loaded_ = decoded.encoding;
@@ -240,12 +244,18 @@ void AlarmFile::Save(const QString& path, const QStringList& lines) const
     const QByteArray bytes =
         EncodeAlarmText(lines, loaded_.value_or(TextEncoding::Ansi), ansiCodec_);
 
-    // An unfinished QSaveFile removes its temporary file when it goes out of
-    // scope, so every throw below leaves the folder as it was.
-    QSaveFile file(path);
     const auto fail = [&](const QString& reason) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     };
+    // A list that is there but could not be read must not be replaced by the
+    // few entries added since: that would lose it for good.
+    if (!unreadable_.isEmpty() && unreadable_ == path && !IsMissing(path))
+        fail(QStringLiteral(
+            "It could not be read when the list was loaded, so it is left as it is"));
+
+    // An unfinished QSaveFile removes its temporary file when it goes out of
+    // scope, so every throw below leaves the folder as it was.
+    QSaveFile file(path);
     // Unbuffered: Qt's buffered flush takes a short write (file too large, disk
     // full) for success and would commit a truncated list.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -10,7 +10,15 @@
 // How a time.dat was (or will be) encoded. Ansi is the locale's character set;
 // Gb18030 is what a Simplified Chinese Windows writes when the locale's set
 // cannot read the bytes; Latin1 is the last resort that keeps any bytes intact.
-enum class TextEncoding { Ansi, Gb18030, Latin1, Utf8Bom, Utf16LeBom, Utf16BeBom };
+enum class TextEncoding
+{
+    Ansi,
+    Gb18030,
+    Latin1,
+    Utf8Bom,
+    Utf16LeBom,
+    Utf16BeBom
+};
 
 struct DecodedText
 {
@@ -51,7 +59,8 @@ public:
 
     // Atomic: written to a temporary file in the same folder, flushed and
     // renamed over path. On failure the old file is untouched and AppError
-    // "Cannot create file "<path>". <reason>" is thrown.
+    // "Cannot create file "<path>". <reason>" is thrown. A file that exists
+    // but failed to load is never overwritten: its list would be lost.
     void Save(const QString& path, const QStringList& lines) const;
 
     // The encoding found at the last successful load that read a file.
@@ -60,4 +69,5 @@ public:
 private:
     QByteArray ansiCodec_;
     std::optional<TextEncoding> loaded_;
+    QString unreadable_; // path of the last load that failed on an existing file
 };

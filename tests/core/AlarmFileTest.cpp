@@ -392,6 +392,25 @@ TEST_F(AlarmFileTest, FileWithoutReadPermissionFailsWithTheSystemsReason)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A list that is on disk but failed to load is not replaced by what the user
+// adds afterwards; once the file is gone, saving works again.
+TEST_F(AlarmFileTest, FileThatFailedToLoadIsNeverOverwritten)
+{
+    const QString path = PathOf("time.dat");
+    // A link to itself fails to open even for root, yet could be replaced.
+    ASSERT_TRUE(QFile::link(path, path));
+    AlarmFile file(kUtf8);
+    EXPECT_TRUE(ErrorOf([&] { file.Load(path); }).startsWith("Cannot open file \""));
+    EXPECT_EQ(ErrorOf([&] { file.Save(path, {u"07:30:00=开会"_s}); }),
+              "Cannot create file \"" + path +
+                  "\". It could not be read when the list was loaded, so it is left as it is");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_NO_THROW(file.Save(path, {u"07:30:00=开会"_s}));
+    EXPECT_EQ(AlarmFile(kUtf8).Load(path), QStringList{u"07:30:00=开会"_s});
+}
+
 TEST_F(AlarmFileTest, SaveThatCannotCreateFailsWithTheSystemsReason)
 {
     ASSERT_TRUE(QDir().mkdir(PathOf("folder")));
