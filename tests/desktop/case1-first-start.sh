@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # First start in an empty folder: the window maps with its caption and no
 # error box, the list is empty, the launcher is on the desktop and valid, and
-# the tray icon is embedded.
+# the tray icon is embedded. A restart writes the launcher again.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin first-start
@@ -33,4 +33,17 @@ grep -qxF "Path=$dir/" "$launcher" || fail "the launcher's Path is not $dir/"
 note "launcher: Exec=$exec_line"
 
 tray_icon_embedded || fail "the tray icon is not embedded"
+
+# Every start writes the launcher again, into the desktop folder the user's
+# user-dirs.dirs names (created when missing).
+app_stop
+rm "$launcher"
+mkdir -p "$HOME/.config"
+# shellcheck disable=SC2016 # $HOME is for the reader of user-dirs.dirs
+printf 'XDG_DESKTOP_DIR="$HOME/桌面"\n' >"$HOME/.config/user-dirs.dirs"
+app_start "$dir"
+launcher="$HOME/桌面/Vellidor.desktop"
+desktop_wait_for 10 test -f "$launcher" || fail "no launcher at $launcher after a restart"
+desktop-file-validate "$launcher" || fail "desktop-file-validate rejects $launcher"
+[[ ! -e "$HOME/Desktop/Vellidor.desktop" ]] || fail "the launcher was written to ~/Desktop, not to ~/桌面"
 note "ok"

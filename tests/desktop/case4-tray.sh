@@ -10,6 +10,9 @@ dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
 app_start "$dir"
 
+tray_menu_pick 1 # 显示, while visible
+main_window_mapped || fail "\"显示\" took the visible window away"
+
 tray_menu_pick 2 # 隐藏
 desktop_wait_for 10 main_window_unmapped || fail "\"隐藏\" left the window mapped"
 note "hidden"
