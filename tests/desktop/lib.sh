@@ -254,15 +254,15 @@ tray_holds() {
     [[ -n "$panel" ]] && xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$1") "
 }
 
-# Clicks at a point of the main window's client area (pixels, as the layout
-# tables give them).
+# Clicks at a point of the main window's client area (pixels, as Unit1.ui
+# places the controls).
 click_at() {
     xdotool mousemove --window "$MAIN_WIN" "$1" "$2" click "${3:-1}"
     park_mouse
 }
 
-# Clicks at a point of a page of the tab widget (the layout tables give the
-# controls' places relative to the page).
+# Clicks at a point of a page of the tab widget (Unit1.ui places the
+# controls relative to their page).
 click_page() {
     click_at $((PAGE_X + $1)) $((PAGE_Y + $2)) "${3:-1}"
 }
