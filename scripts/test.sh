@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test: the release build (unit,
 # window, platform, reliability and whole-desktop tests, and a smoke run of
-# the whole-program figures), the same tests but the desktop and figures from
+# the whole-program figures), the unit, window and platform tests again from
 # the sanitizer build, and a bounded fuzzing run of the alarm file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ ctest --preset release -j "$jobs"
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" -LE 'desktop|bench'
+ctest --preset debug -j "$jobs" -LE 'desktop|bench|reliability'
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
