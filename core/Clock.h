@@ -13,8 +13,8 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime Now() const = 0;           // local wall-clock time
-    virtual qint64 MonotonicMs() const = 0;      // never jumps; for the countdown
+    virtual QDateTime Now() const = 0;      // local wall-clock time
+    virtual qint64 MonotonicMs() const = 0; // never jumps; for the countdown
 };
 
 class SystemClock final : public Clock

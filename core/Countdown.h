@@ -8,13 +8,18 @@
 class Countdown
 {
 public:
-    enum class State { Ready, Running, Ended };
+    enum class State
+    {
+        Ready,
+        Running,
+        Ended
+    };
 
     struct Display
     {
-        qint64 hours = 0;   // may exceed two digits
-        int minutes = 0;    // 0-59
-        int seconds = 0;    // 0-59
+        qint64 hours = 0; // may exceed two digits
+        int minutes = 0;  // 0-59
+        int seconds = 0;  // 0-59
         bool operator==(const Display&) const = default;
     };
 

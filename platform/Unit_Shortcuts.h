@@ -6,9 +6,9 @@
 // pass; -1 means "use folder").
 namespace ShortcutFolder {
 inline constexpr int None = -1;
-inline constexpr int Desktop = 0;      // XDG desktop folder (user-dirs.dirs), else ~/Desktop
-inline constexpr int Programs = 2;     // applications menu: $XDG_DATA_HOME/applications
-inline constexpr int Startup = 7;      // $XDG_CONFIG_HOME/autostart
+inline constexpr int Desktop = 0;  // XDG desktop folder (user-dirs.dirs), else ~/Desktop
+inline constexpr int Programs = 2; // applications menu: $XDG_DATA_HOME/applications
+inline constexpr int Startup = 7;  // $XDG_CONFIG_HOME/autostart
 } // namespace ShortcutFolder
 
 // Writes "<name>.desktop" (a freedesktop Desktop Entry launching target) into
