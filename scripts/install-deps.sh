@@ -20,7 +20,7 @@ test_packages=(
     dbus dbus-bin dbus-daemon dunst trayer
     pulseaudio pulseaudio-utils sox libsox-fmt-pulse
     faketime libfaketime desktop-file-utils procps
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 wanted=("${build_packages[@]}")
