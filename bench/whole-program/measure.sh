@@ -276,6 +276,15 @@ switches_between() {
          END { print s + 0 }' "$1" "$2"
 }
 
+# Per thread, for finding where the time and the switches went.
+threads_between() {
+    awk -v title="$1" 'NR == FNR { if ($1 != "cpu") { s[$1] = $2; c[$1] = $3 } next }
+        FNR == 1 { print title }
+        $1 != "cpu" { name = $4; for (i = 5; i <= NF; i++) name = name " " $i
+                     printf "  %-6s %-18s %6d switches %8.1f ms on a CPU\n", $1, name,
+                            $2 - s[$1], ($3 - c[$1]) / 1e6 }' "$2" "$3"
+}
+
 cpu_ticks_of() {
     awk '$1 == "cpu" { print $2 }' "$1"
 }
@@ -302,6 +311,7 @@ measure_idle() {
         snapshot "$pid" >"$base.after" || { fail "$key ended during the idle window"; return 1; }
         cpu=$(($(cpu_ticks_of "$base.after") - $(cpu_ticks_of "$base.before")))
         switches=$(switches_between "$base.before" "$base.after")
+        threads_between "$key, $state" "$base.before" "$base.after" >>"$run_dir/threads.txt"
         # Scaled to the nominal window, which the sampling overran by a little.
         record "$run" "$key" "cpu_$state" \
             "$(awk -v c="$cpu" -v hz="$CLK_TCK" -v w="$idle" -v d=$((t1 - t0)) \
@@ -522,6 +532,7 @@ table() {
     echo
     echo "runs: $runs, idle windows: $idle s, alarms per run: $alarms; ranges are min-max over the runs"
     echo "(latency: over every alarm of every run). Raw figures: $raw"
+    echo "Where each thread spent its time and switches while idle: $out/run-*/threads.txt"
     if ((${#missed_targets[@]})); then
         printf 'targets missed: %s\n' "$(IFS=';'; echo "${missed_targets[*]}" | sed 's/;/; /g')"
     else
