@@ -178,7 +178,12 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
         const QByteArrayView body = UpToNul(bytes.sliced(codec.mark.size()), unit);
         if (auto text = DecodeExactly(body, codec.name))
             return {SplitLines(*text), marked};
-        break; // a mark that does not hold is read as unmarked bytes
+        // Read as unmarked bytes, a UTF-16 list would fall apart at its first
+        // zero byte; read leniently it still rings, and the flag keeps a save
+        // from writing the damage back.
+        QStringDecoder lenient(codec.name.constData(), kDecodeFlags);
+        const QString text = lenient.decode(body);
+        return {SplitLines(text), marked, false};
     }
     const QByteArrayView body = UpToNul(bytes, 1);
     for (TextEncoding plain : {TextEncoding::Ansi, TextEncoding::Gb18030, TextEncoding::Latin1}) {
@@ -220,12 +225,14 @@ AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
 
 QStringList AlarmFile::Load(const QString& path)
 {
-    unreadable_.clear();
+    keepPath_.clear();
     if (IsMissing(path))
         return {};
     QFile file(path);
     const auto fail = [&](const QString& reason) {
-        unreadable_ = path;
+        keepPath_ = path;
+        keepReason_ =
+            QStringLiteral("It could not be read when the list was loaded, so it is left as it is");
         throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     };
     if (!file.open(QIODevice::ReadOnly))
@@ -236,6 +243,11 @@ QStringList AlarmFile::Load(const QString& path)
 
     DecodedText decoded = DecodeAlarmText(bytes, ansiCodec_);
     loaded_ = decoded.encoding;
+    if (!decoded.exact) {
+        keepPath_ = path;
+        keepReason_ = QStringLiteral("It holds bytes that are not valid text after its "
+                                     "byte-order mark, so it is left as it is");
+    }
     return std::move(decoded.lines);
 }
 
@@ -247,11 +259,10 @@ void AlarmFile::Save(const QString& path, const QStringList& lines) const
     const auto fail = [&](const QString& reason) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     };
-    // A list that is there but could not be read must not be replaced by the
-    // few entries added since: that would lose it for good.
-    if (!unreadable_.isEmpty() && unreadable_ == path && !IsMissing(path))
-        fail(QStringLiteral(
-            "It could not be read when the list was loaded, so it is left as it is"));
+    // A list that is there but could not be read exactly must not be replaced
+    // by what is on screen now: that would lose or garble it for good.
+    if (!keepPath_.isEmpty() && keepPath_ == path && !IsMissing(path))
+        fail(keepReason_);
 
     // An unfinished QSaveFile removes its temporary file when it goes out of
     // scope, so every throw below leaves the folder as it was.

@@ -24,6 +24,10 @@ struct DecodedText
 {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Ansi;
+    // False when the text after a byte-order mark is not valid in the mark's
+    // encoding: the lines are then read leniently (for the alarms to ring) and
+    // must never be written back over the file.
+    bool exact = true;
 };
 
 // The locale's character set name as QStringDecoder understands it ("UTF-8"
@@ -31,9 +35,11 @@ struct DecodedText
 QByteArray LocaleCodecName();
 
 // Mark EF BB BF / FF FE / FE FF picks UTF-8 / UTF-16 LE / UTF-16 BE and is not
-// part of the first line. Without a mark: the ANSI set, then GB18030, then
-// Latin-1 - the first whose strict decode re-encodes to exactly the input
-// bytes, so that a later save never garbles what it could not read. Lines end
+// part of the first line; a marked text that does not decode exactly is read
+// leniently and flagged (see DecodedText::exact). Without a mark: the ANSI
+// set, then GB18030, then Latin-1 - the first whose strict decode re-encodes
+// to exactly the input bytes, so that a later save never garbles what it
+// could not read. Lines end
 // at CR, LF or CR LF; a trailing break adds no line; reading stops at the
 // first NUL character.
 DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec);
@@ -60,7 +66,8 @@ public:
     // Atomic: written to a temporary file in the same folder, flushed and
     // renamed over path. On failure the old file is untouched and AppError
     // "Cannot create file "<path>". <reason>" is thrown. A file that exists
-    // but failed to load is never overwritten: its list would be lost.
+    // but failed to load, or loaded only leniently, is never overwritten: its
+    // list would be lost.
     void Save(const QString& path, const QStringList& lines) const;
 
     // The encoding found at the last successful load that read a file.
@@ -69,5 +76,7 @@ public:
 private:
     QByteArray ansiCodec_;
     std::optional<TextEncoding> loaded_;
-    QString unreadable_; // path of the last load that failed on an existing file
+    // The file the last load could not read exactly, and why it is kept.
+    QString keepPath_;
+    QString keepReason_;
 };

@@ -133,11 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes({0xFF, 0xFE}) + Utf16Le(u"a\nb"_s) + Bytes({0, 0}) + Utf16Le(u"c"_s),
                    {"a", "b"},
                    TextEncoding::Utf16LeBom},
-        // A mark that the rest does not bear out is read as unmarked bytes.
-        DecodeCase{"Utf16OddLength",
-                   Bytes({0xFF, 0xFE, 'x'}),
-                   {u"\u00FF\u00FEx"_s},
-                   TextEncoding::Latin1}),
+        // A mark that the rest does not bear out is still the encoding; the
+        // text is read leniently (and flagged, see below).
+        DecodeCase{"Utf16StrayByteAtTheEnd",
+                   Bytes({0xFF, 0xFE}) + Utf16Le(u"a\r\nb\r\n"_s) + Bytes({'x'}),
+                   {"a", "b"},
+                   TextEncoding::Utf16LeBom}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 struct EncodeCase
@@ -214,10 +215,8 @@ TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
         "\xEF\xBB\xBF",
         "\xEF\xBB\xBF"
         "07:30:00=开会=三楼\r\n",
-        "\xEF\xBB\xBF\xE9\r\n", // a broken UTF-8 mark
         Bytes({0xFF, 0xFE}) + Utf16Le(u"开会\r\n"_s),
         Bytes({0xFE, 0xFF}) + Utf16Be(u"开会\r\n"_s),
-        Bytes({0xFF, 0xFE, 'x', '\r', '\n'}),
         Bytes({0xFF, 0xFE, 0x00, 0xD8, 0x0D, 0x00, 0x0A, 0x00}), // a lone surrogate
         Bytes({0x81, 0x30, 0x81, 0x30, '\r', '\n'}),             // a four-byte GB18030 sequence
     };
@@ -239,14 +238,13 @@ TEST(AlarmText, WhatASaveWritesLoadsAsTheSameList)
     } cases[] = {
         // valid UTF-8 after its mark up to a NUL, garbage after it
         {Bytes({0xEF, 0xBB, 0xBF, '0', '7', 0x00, 0xFF, 0x9A, '\r', '\n'}), {}},
-        // a UTF-16 mark on an odd length, read as Latin-1; CR alone becomes CR LF
-        {Bytes({0xFF, 0xFE, 'a', 'a', '\r', '1', '\n', '\n', '1', '8', 0xA1, '0', '7'}), {}},
-        // the same kind of file after an added entry makes its length even
-        {Bytes({0xFF, 0xFE, 'x', '\r', '\n'}), {u"07:30:00=ab"_s}},
+        // Latin-1 lines whose first bytes would pass for a UTF-16 mark
+        {"caf\xE9\r\n", {u"\u00FF\u00FEx"_s, u"07:30:00=ab"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toHex(' ').toStdString());
         const DecodedText decoded = DecodeAlarmText(c.bytes, kUtf8);
+        ASSERT_TRUE(decoded.exact);
         const QStringList lines = decoded.lines + c.extra;
         const QByteArray saved = EncodeAlarmText(lines, decoded.encoding, kUtf8);
         EXPECT_EQ(DecodeAlarmText(saved, kUtf8).lines, lines);
@@ -409,6 +407,40 @@ TEST_F(AlarmFileTest, FileThatFailedToLoadIsNeverOverwritten)
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_NO_THROW(file.Save(path, {u"07:30:00=开会"_s}));
     EXPECT_EQ(AlarmFile(kUtf8).Load(path), QStringList{u"07:30:00=开会"_s});
+}
+
+// A marked file whose text does not decode exactly (a stray byte appended to
+// a UTF-16 list, one bad byte in UTF-8) still loads its alarms, but is never
+// written over: read as anything else its list would be lost or garbled.
+TEST_F(AlarmFileTest, MarkedFileThatDoesNotDecodeRingsButIsNeverOverwritten)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"UTF-16 LE and a stray byte",
+         Bytes({0xFF, 0xFE}) + Utf16Le(u"08:00:00=a\r\n09:00:00=开会\r\n"_s) + Bytes({'x'}),
+         {u"08:00:00=a"_s, u"09:00:00=开会"_s}},
+        {"UTF-8 with one bad byte",
+         "\xEF\xBB\xBF"
+         "08:00:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n09:00:00=\xFF\r\n",
+         {u"08:00:00=开会"_s, u"09:00:00=\uFFFD"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf("time.dat");
+        Write(path, c.bytes);
+        AlarmFile file(kUtf8);
+        EXPECT_EQ(file.Load(path), c.lines);
+        EXPECT_FALSE(DecodeAlarmText(c.bytes, kUtf8).exact);
+        const QString error =
+            ErrorOf([&] { file.Save(path, c.lines + QStringList{u"10:00:00=b"_s}); });
+        EXPECT_TRUE(error.startsWith("Cannot create file \"" + path + "\". It holds bytes"))
+            << error.toStdString();
+        EXPECT_EQ(Read(path), c.bytes);
+    }
 }
 
 TEST_F(AlarmFileTest, SaveThatCannotCreateFailsWithTheSystemsReason)

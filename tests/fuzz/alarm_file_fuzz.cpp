@@ -32,9 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(!line.contains(QChar(0)), "a line holds a NUL");
     }
 
-    // What a save writes, the next start reads back as the same list.
-    const QByteArray saved = EncodeAlarmText(decoded.lines, decoded.encoding, ansi);
-    Require(DecodeAlarmText(saved, ansi).lines == decoded.lines, "save and load changed the list");
+    // What a save writes, the next start reads back as the same list. (A text
+    // read leniently is never saved.)
+    if (decoded.exact) {
+        const QByteArray saved = EncodeAlarmText(decoded.lines, decoded.encoding, ansi);
+        Require(DecodeAlarmText(saved, ansi).lines == decoded.lines,
+                "save and load changed the list");
+    }
 
     for (qsizetype i = 0; i < decoded.lines.size(); ++i) {
         const QString& entry = decoded.lines[i];
