@@ -313,6 +313,14 @@ void TForm1::StoreEntry(bool replaceSelected)
     SetTextIfChanged(Edit1, check.fields.hours);
     SetTextIfChanged(Edit2, check.fields.minutes);
     SetTextIfChanged(Edit3, check.fields.seconds);
+    // A pasted line break or NUL would split the entry, or end the list, at
+    // the next load: the message is one line, as the field shows it.
+    const QString typed = LabeledEditTS->text();
+    const auto lineEnd = std::find_if(typed.cbegin(), typed.cend(), [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == QChar(0);
+    });
+    if (lineEnd != typed.cend())
+        LabeledEditTS->setText(typed.left(lineEnd - typed.cbegin()));
     if (LabeledEditTS->text().isEmpty())
         LabeledEditTS->setText(QStringLiteral("无提示"));
     if (replaceSelected) {
@@ -478,8 +486,10 @@ void TForm1::TrayIcon1DblClick()
 void TForm1::N1Click()
 {
     Guarded([&] {
-        // Hiding first makes a visible window come back to the front too.
+        // Hiding first makes a visible window come back to the front too; a
+        // minimized one would come back minimized.
         hide();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
         activateWindow();

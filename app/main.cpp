@@ -25,6 +25,16 @@ int main(int argc, char* argv[])
     // A second start for the same time.dat (the launcher clicked again) shows
     // the running copy and leaves before it touches the file or the launcher.
     SingleInstance instance(AlarmFilePath(QCoreApplication::applicationFilePath()));
+    // A request that arrives while this copy is still starting (a dialog or
+    // the ring's loading runs the event loop) is kept for the window.
+    TForm1* window = nullptr;
+    bool showPending = false;
+    QObject::connect(&instance, &SingleInstance::ShowRequested, &app, [&] {
+        if (window)
+            window->N1Click();
+        else
+            showPending = true;
+    });
     switch (instance.Claim()) {
     case SingleInstance::Role::First:
         break;
@@ -65,7 +75,11 @@ int main(int argc, char* argv[])
     services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
 
     TForm1 form(std::move(services));
-    QObject::connect(&instance, &SingleInstance::ShowRequested, &form, &TForm1::N1Click);
     form.show();
-    return QApplication::exec();
+    window = &form;
+    if (showPending)
+        form.N1Click();
+    const int status = QApplication::exec();
+    window = nullptr;
+    return status;
 }

@@ -1,9 +1,12 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -75,6 +78,34 @@ TEST_F(AlarmCommands, AddAppendsTheEntryWithCrLfAndKeepsTheFields)
     EXPECT_EQ(f.Edit3->text(), QStringLiteral("05"));
     EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A pasted text keeps its line breaks in the field; stored whole, the entry
+// would come back as two lines (or, after a NUL, end the list) at the next start.
+TEST_F(AlarmCommands, APastedMessageKeepsItsFirstLineOnly)
+{
+    const struct
+    {
+        QString pasted;
+        QByteArray line;
+    } cases[] = {
+        {u"开会\n三楼"_s, "12:30:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n"},
+        {u"a\rb"_s, "12:30:00=a\r\n"},
+        {u"a\r\nb"_s, "12:30:00=a\r\n"},
+        {QString::fromUtf16(u"a\0b", 3), "12:30:00=a\r\n"},
+        {u"\nb"_s, "12:30:00=\xE6\x97\xA0\xE6\x8F\x90\xE7\xA4\xBA\r\n"}, // 无提示
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        Fill(u"12"_s, u"30"_s, u"00"_s, QString());
+        QApplication::clipboard()->setText(c.pasted);
+        form_->LabeledEditTS->paste();
+        if (form_->LabeledEditTS->text() != c.pasted)
+            form_->LabeledEditTS->setText(c.pasted);
+        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        EXPECT_TRUE(DatBytes().endsWith(c.line)) << DatBytes().toStdString();
+        EXPECT_EQ(AlarmFile(QByteArrayLiteral("UTF-8")).Load(DatPath()).size(), Items().size());
+    }
 }
 
 TEST_F(AlarmCommands, LoneDigitsGetTheirLeadingZero)

@@ -24,6 +24,11 @@ TEST_F(WindowTest, HideAndShowThroughTheTrayAndTheButton)
     EXPECT_FALSE(f.isVisible());
     f.N1->trigger();
     EXPECT_TRUE(f.isVisible());
+
+    f.showMinimized(); // the only caption button there is
+    f.N1->trigger();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isMinimized()) << "\"显示\" left the window minimized";
     EXPECT_TRUE(boxes.isEmpty());
 }
 
