@@ -33,6 +33,9 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
                 for (const uint id : nameById_.keys()) {
                     Forget(id);
                 }
+                if (owned_) {
+                    AskCapabilities();
+                }
             });
     bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                  SLOT(OnActionInvoked(uint, QString)));
@@ -42,6 +45,26 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
     // Asked without waiting: until the answers come, nothing is presented.
     Probe(QStringLiteral("NameHasOwner"), {kService}, &owned_);
     Probe(QStringLiteral("ListActivatableNames"), {}, &activatable_);
+    AskCapabilities();
+}
+
+void FreedesktopNotifier::AskCapabilities()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                             QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    ++probesPending_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *finished;
+                if (!reply.isError()) {
+                    bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+                }
+                if (--probesPending_ == 0) {
+                    Q_EMIT Probed();
+                }
+            });
 }
 
 void FreedesktopNotifier::Probe(const QString& method, const QVariantList& arguments, bool* result)
@@ -96,7 +119,14 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
     shown.waiting = true;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call.setArguments({kAppName, shown.id, appIcon_, notification.title, notification.alertBody,
+    // The message is the user's text, not markup: "<3" or "A&B" must show as typed.
+    QString body = notification.alertBody;
+    if (bodyMarkup_) {
+        body.replace(u'&', QStringLiteral("&amp;"))
+            .replace(u'<', QStringLiteral("&lt;"))
+            .replace(u'>', QStringLiteral("&gt;"));
+    }
+    call.setArguments({kAppName, shown.id, appIcon_, notification.title, body,
                        QStringList{kDefaultAction, kDefaultActionLabel}, QVariantMap{},
                        qint32(-1)});
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);

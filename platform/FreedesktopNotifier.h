@@ -23,7 +23,7 @@ public:
     void Present(const LocalNotification& notification) override;
 
 Q_SIGNALS:
-    // Both start-up questions to the bus have been answered.
+    // The start-up questions to the bus and the server have been answered.
     void Probed();
 
 private Q_SLOTS:
@@ -40,6 +40,7 @@ private:
     };
 
     void Probe(const QString& method, const QVariantList& arguments, bool* result);
+    void AskCapabilities();
     void Send(const LocalNotification& notification);
     void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name);
     void Forget(uint id);
@@ -51,6 +52,9 @@ private:
     bool activatable_ = false; // the bus would start a server on the first call
     int probesPending_ = 0;
     bool failing_ = false;
+    // Whether the server reads the body as markup; assumed until it answers,
+    // as most do, so that "<" or "&" in a message never cut it short.
+    bool bodyMarkup_ = true;
     QHash<QString, Shown> byName_;
     QHash<uint, QString> nameById_;
 };

@@ -86,6 +86,7 @@ public:
     }
 
     Mode mode = Mode::Answer;
+    QStringList capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
     std::vector<NotifyCall> calls;
     std::vector<uint> closed;
 
@@ -112,7 +113,7 @@ public Q_SLOTS:
         return 0;
     }
     void CloseNotification(uint id) { closed.push_back(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+    QStringList GetCapabilities() { return capabilities; }
 
 private:
     uint IdFor(uint replacesId) { return replacesId != 0 ? replacesId : ++lastId_; }
@@ -181,6 +182,29 @@ TEST_F(NotifierTest, NotifyCarriesTheAlarmAsTheServiceExpectsIt)
     EXPECT_FALSE(call.actions[1].isEmpty());
     EXPECT_TRUE(call.hints.isEmpty());
     EXPECT_EQ(call.expireTimeout, -1);
+}
+
+// The message is plain text; a server that reads markup would cut "<3" or
+// "A&B" short, one that does not would show the escapes.
+TEST(NotifierMarkup, MessageShowsAsTypedWhateverTheServerReads)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    for (const bool markup : {true, false}) {
+        SCOPED_TRACE(markup ? "server reads markup" : "plain server");
+        FakeServer server{QStringLiteral("markup-server")};
+        if (markup)
+            server.capabilities.append(QStringLiteral("body-markup"));
+        ASSERT_TRUE(server.Start());
+        QObject owner;
+        FreedesktopNotifier notifier(QDBusConnection::sessionBus(), QString(), &owner);
+        QSignalSpy probed(&notifier, &FreedesktopNotifier::Probed);
+        ASSERT_TRUE(probed.wait(kPatienceMs));
+        notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("<3 A&B >_<")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.calls.empty(); }, kPatienceMs));
+        EXPECT_EQ(server.calls[0].body, markup ? QStringLiteral("通知内容&lt;3 A&amp;B &gt;_&lt;")
+                                               : QStringLiteral("通知内容<3 A&B >_<"));
+        server.Stop();
+    }
 }
 
 TEST_F(NotifierTest, SameNameReplacesUntilTheServerClosesIt)
