@@ -452,6 +452,7 @@ void TForm1::Timer1Timer()
 
 void TForm1::ExitProgram()
 {
+    exitRequested_ = true;
     close();
     // The window may be hidden in the tray, and closing a hidden window does
     // not end the event loop by itself.
@@ -532,6 +533,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program, whichever way it was closed.
+    exitRequested_ = true;
     event->accept();
     TrayIcon1->hide();
     QCoreApplication::quit();

@@ -92,6 +92,10 @@ public:
     // started for real.
     bool Timer1Enabled() const { return timer1Enabled_; }
 
+    // "退出" was chosen, possibly while a box at start-up ran its own event
+    // loop, before the program's loop (which a quit would have ended) began.
+    bool ExitRequested() const { return exitRequested_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +131,7 @@ private:
     Countdown countdown_;
     bool timer1Enabled_ = false;
     bool errorBoxOpen_ = false;
+    bool exitRequested_ = false;
 };
 
 extern QString SoftName;

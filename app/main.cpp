@@ -75,6 +75,8 @@ int main(int argc, char* argv[])
     services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
 
     TForm1 form(std::move(services));
+    if (form.ExitRequested())
+        return 0;
     form.show();
     window = &form;
     if (showPending)

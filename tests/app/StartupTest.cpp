@@ -54,6 +54,20 @@ TEST_F(WindowTest, UnreadableTimeDatShowsTheErrorAndTheWindowStillOpens)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
 }
 
+// "退出" in the tray menu while the start-up box is open: the program's own
+// event loop has not begun, so the window must say it is not to be shown.
+TEST_F(WindowTest, ExitChosenWhileTheStartUpBoxIsOpenIsKept)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
+    whileBoxOpen = [] {
+        Form1->N3->trigger();
+    };
+    TForm1& f = Open();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(f.ExitRequested());
+    EXPECT_FALSE(f.TrayIcon1->isVisible());
+}
+
 struct StyleCase
 {
     const char* name;
