@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -76,8 +77,10 @@ bool TrySetStyle(const QString& name, const std::function<void(const QString&)>&
 
 QIcon AppIcon()
 {
+    // Pixmaps read as PNG directly: addFile() would first look through every
+    // image and icon-engine plugin for the suffix, which slows the start.
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/vellidor-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap(QStringLiteral(":/icons/vellidor-%1.png").arg(size), "PNG"));
     return icon;
 }

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -279,9 +280,10 @@ void TForm1::Timer_SYSTIMETimer()
         const QDateTime now = services_.clock->Now();
         // Re-armed first: an error below must not stop the clock.
         ArmSysTimer(now);
-        if (const auto status = StatusText(now, QLocale::system()))
-            SetTextIfChanged(StatusPanel0, *status);
-        SetTextIfChanged(EditSystime, ClockText(now));
+        // Hidden in the tray there is nothing to repaint; showing the window
+        // brings both texts up to date.
+        if (isVisible())
+            RefreshClockTexts(now);
 
         const QStringList entries = AlarmItems();
         for (const QDateTime& second : secondTracker_.SecondsToExamine(now)) {
@@ -297,6 +299,19 @@ void TForm1::Timer_SYSTIMETimer()
             }
         }
     });
+}
+
+void TForm1::RefreshClockTexts(const QDateTime& now)
+{
+    if (const auto status = StatusText(now, QLocale::system()))
+        SetTextIfChanged(StatusPanel0, *status);
+    SetTextIfChanged(EditSystime, ClockText(now));
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Guarded([&] { RefreshClockTexts(services_.clock->Now()); });
 }
 
 void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& /*name*/)

@@ -98,6 +98,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +119,7 @@ private:
 
     void ApplyFonts();
     void ArmSysTimer(const QDateTime& now);
+    void RefreshClockTexts(const QDateTime& now);
     void SetTimer1(bool enabled, qint64 ms = 0);
     int SelectedRow() const;
     QStringList AlarmItems() const;

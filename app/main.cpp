@@ -8,12 +8,42 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
 #ifndef VELLIDOR_SITE_HOST
 #error "VELLIDOR_SITE_HOST must name the host of the product page"
 #endif
+
+namespace {
+
+// The sound system is brought up once the window is on screen rather than
+// before it maps; an alarm that comes first brings it up itself.
+class DeferredRing final : public Ring
+{
+public:
+    void Create()
+    {
+        if (!ring_)
+            ring_ = CreateRing();
+    }
+    void PlayRing() override
+    {
+        Create();
+        ring_->PlayRing();
+    }
+    void StopRing() override
+    {
+        if (ring_)
+            ring_->StopRing();
+    }
+
+private:
+    std::unique_ptr<Ring> ring_;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -60,12 +90,12 @@ int main(int argc, char* argv[])
     });
 
     SystemClock clock;
-    const std::unique_ptr<Ring> ring = CreateRing();
+    DeferredRing ring;
     const std::unique_ptr<UrlOpener> urlOpener = CreateUrlOpener();
 
     FormServices services;
     services.clock = &clock;
-    services.ring = ring.get();
+    services.ring = &ring;
     services.createNotifier = [](QObject* parent) {
         return CreateNotifier(parent);
     };
@@ -78,6 +108,7 @@ int main(int argc, char* argv[])
     if (form.ExitRequested())
         return 0;
     form.show();
+    QTimer::singleShot(0, &form, [&ring] { ring.Create(); });
     window = &form;
     if (showPending)
         form.N1Click();

@@ -12,6 +12,7 @@ QDateTime At(int h, int m, int s, int ms = 20)
 TEST_F(WindowTest, TickShowsTheDateLineAndTheClockText)
 {
     TForm1& f = Open();
+    f.show();
     EXPECT_TRUE(f.Timer_SYSTIME->isSingleShot());
     EXPECT_EQ(f.Timer_SYSTIME->timerType(), Qt::PreciseTimer);
     f.Timer_SYSTIMETimer();
@@ -24,6 +25,16 @@ TEST_F(WindowTest, TickShowsTheDateLineAndTheClockText)
     f.Timer_SYSTIMETimer();
     EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:10"));
     EXPECT_EQ(f.Timer_SYSTIME->interval(), 50 + 5);
+
+    // Hidden in the tray the texts wait; shown again, they are current at once.
+    f.N2Click();
+    clock.Advance(1000);
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:10"));
+    clock.Advance(1000);
+    f.N1Click();
+    EXPECT_EQ(f.EditSystime->text(), QStringLiteral("14:05:12"));
+    EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("2020年02月03日 14:05:12 Mon"));
 }
 
 TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
@@ -57,6 +68,7 @@ TEST_F(WindowTest, ALateTickCatchesUpOnTheSkippedSecond)
     WriteDat(QByteArrayLiteral("08:00:01=skipped\r\n"));
     clock.SetNow(At(8, 0, 0));
     TForm1& f = Open();
+    f.show();
     f.Timer_SYSTIMETimer();
     clock.SetNow(At(8, 0, 2, 10));
     f.Timer_SYSTIMETimer();
@@ -140,6 +152,7 @@ TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
     clock.SetNow(At(8, 0, 0));
     ring.failPlay = true;
     TForm1& f = Open();
+    f.show();
     // While the box is open the clock goes on ticking and failing.
     whileBoxOpen = [&] {
         for (int tick = 0; tick < 2; ++tick) {
