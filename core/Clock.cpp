@@ -83,7 +83,7 @@ QList<QDateTime> SecondTracker::SecondsToExamine(const QDateTime& now)
     QList<QDateTime> seconds;
     seconds.reserve(current - first + 1);
     for (qint64 s = first; s <= current; ++s) {
-        // A copy of now keeps its time spec or zone; only the instant changes.
+        // A copy of now keeps its UTC, local or zone setting; only the instant changes.
         QDateTime second = now;
         second.setSecsSinceEpoch(s);
         seconds.append(second);

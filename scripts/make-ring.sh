@@ -14,8 +14,8 @@ trap 'rm -rf "$work"' EXIT
 strike() {
     local file=$1 f=$2 parts=() i=0
     # ratio to the fundamental, loudness, time to fade out (higher ones die sooner)
-    for spec in "1.0 1.0 4.0" "2.0 0.5 2.5" "2.76 0.35 1.5" "5.4 0.2 0.8"; do
-        read -r ratio amp decay <<<"$spec"
+    for partial in "1.0 1.0 4.0" "2.0 0.5 2.5" "2.76 0.35 1.5" "5.4 0.2 0.8"; do
+        read -r ratio amp decay <<<"$partial"
         local freq
         freq=$(awk -v f="$f" -v r="$ratio" 'BEGIN { printf "%.3f", f * r }')
         sox -D -n -r "$rate" -c 1 -b 16 "$work/p$i.wav" \

@@ -62,7 +62,7 @@ ParsedEntry ReadEntry(const QString& path)
     return entry;
 }
 
-// Splits a decoded Exec value into arguments by the specification's quoting
+// Splits a decoded Exec value into arguments by the Desktop Entry quoting
 // rules; nullopt when it breaks them or uses a field code.
 std::optional<QStringList> ParseExec(const QString& exec)
 {
