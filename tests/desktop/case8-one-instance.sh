@@ -20,13 +20,8 @@ dat_before=$(stat -c '%Y %s' "$dir/time.dat")
 sum_before=$(sha256sum <"$dir/time.dat")
 
 started=$(now)
-(
-    cd "$HOME" || exit 1
-    exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
-        FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$dir/vellidor"
-) >"$CASE_DIR/app-second.log" 2>&1 &
-second_pid=$!
+app_launch "$dir" "$CASE_DIR/app-second.log"
+second_pid=$LAUNCHED_PID
 desktop_wait_for 10 desktop__gone "$second_pid" || fail "the second copy kept running"
 wait "$second_pid"
 status=$?

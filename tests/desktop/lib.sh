@@ -114,21 +114,26 @@ clock_set() {
     printf '@%s\n' "$1" >"$CASE_DIR/clock"
 }
 
+# Starts the copy in folder $1 in the background with the faked clock, its
+# output in $2; LAUNCHED_PID is its process id.
+app_launch() {
+    (
+        cd "$HOME" || exit 1
+        exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
+            FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+            QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$1/vellidor"
+    ) >"$2" 2>&1 &
+    LAUNCHED_PID=$!
+}
+
 # Starts the copy in APP_DIR with the faked clock, and waits until its window
 # is mapped and its tray icon embedded.
 app_start() {
     APP_DIR=$1
     [[ -x "$APP_DIR/vellidor" ]] || fail "no copy of the program in '$APP_DIR'"
     [[ -f "$CASE_DIR/clock" ]] || clock_set "$QUIET_TIME"
-    local log
-    log="$CASE_DIR/app-$(basename "$APP_DIR").log"
-    (
-        cd "$HOME" || exit 1
-        exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
-            FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
-            QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$APP_DIR/vellidor"
-    ) >"$log" 2>&1 &
-    APP_PID=$!
+    app_launch "$APP_DIR" "$CASE_DIR/app-$(basename "$APP_DIR").log"
+    APP_PID=$LAUNCHED_PID
     desktop_wait_for 30 main_window_mapped || {
         local box
         for box in $(other_toplevels); do
