@@ -99,12 +99,9 @@ std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& c
     return bytes;
 }
 
+// The text holds no NUL here: the bytes were cut at the first one (UpToNul).
 QStringList SplitLines(QStringView text)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.left(nul);
-
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -253,9 +250,6 @@ QStringList AlarmFile::Load(const QString& path)
 
 void AlarmFile::Save(const QString& path, const QStringList& lines) const
 {
-    const QByteArray bytes =
-        EncodeAlarmText(lines, loaded_.value_or(TextEncoding::Ansi), ansiCodec_);
-
     const auto fail = [&](const QString& reason) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     };
@@ -263,6 +257,9 @@ void AlarmFile::Save(const QString& path, const QStringList& lines) const
     // by what is on screen now: that would lose or garble it for good.
     if (!keepPath_.isEmpty() && keepPath_ == path && !IsMissing(path))
         fail(keepReason_);
+
+    const QByteArray bytes =
+        EncodeAlarmText(lines, loaded_.value_or(TextEncoding::Ansi), ansiCodec_);
 
     // An unfinished QSaveFile removes its temporary file when it goes out of
     // scope, so every throw below leaves the folder as it was.
