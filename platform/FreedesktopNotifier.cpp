@@ -61,9 +61,7 @@ void FreedesktopNotifier::AskCapabilities()
                 if (!reply.isError()) {
                     bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
                 }
-                if (--probesPending_ == 0) {
-                    Q_EMIT Probed();
-                }
+                ProbeAnswered();
             });
 }
 
@@ -88,10 +86,15 @@ void FreedesktopNotifier::Probe(const QString& method, const QVariantList& argum
                         *result = value.toStringList().contains(kService);
                     }
                 }
-                if (--probesPending_ == 0) {
-                    Q_EMIT Probed();
-                }
+                ProbeAnswered();
             });
+}
+
+void FreedesktopNotifier::ProbeAnswered()
+{
+    if (--probesPending_ == 0) {
+        Q_EMIT Probed();
+    }
 }
 
 bool FreedesktopNotifier::Available() const

@@ -41,6 +41,7 @@ private:
 
     void Probe(const QString& method, const QVariantList& arguments, bool* result);
     void AskCapabilities();
+    void ProbeAnswered();
     void Send(const LocalNotification& notification);
     void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name);
     void Forget(uint id);
