@@ -1,21 +1,14 @@
 // A whole day of the window's clock: jittery, late and doubled ticks, a
 // clock set forward by ten minutes and one set back by an hour. Every alarm
 // second must be examined exactly once (twice inside the repeated hour).
-#include "FakeClock.h"
-#include "FakeNotifier.h"
-#include "FakeRing.h"
-#include "FakeUrlOpener.h"
-#include "Unit1.h"
 
-#include <QApplication>
-#include <QFile>
+#include "WindowFixture.h"
+
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <memory>
 #include <random>
 
 namespace {
@@ -50,39 +43,14 @@ QByteArray DayFile()
     return bytes;
 }
 
-class SimulatedDay : public ::testing::Test
+class SimulatedDay : public WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        QFile file(dir_.filePath(QStringLiteral("time.dat")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(DayFile());
-        file.close();
-
-        FormServices services;
-        services.clock = &clock_;
-        services.ring = &ring_;
-        services.createNotifier = [this](QObject* parent) {
-            notifier_ = new FakeNotifier(true, parent);
-            return notifier_;
-        };
-        services.urlOpener = &opener_;
-        services.createShortcut = [](const QString&, const QString&, const QString&, int) {
-            return true;
-        };
-        services.executablePath = dir_.filePath(QStringLiteral("vellidor"));
-        services.siteHost = QStringLiteral("vellidor.test");
-        services.errorBox = [this](const QString& text) {
-            errors_.append(text);
-        };
-        services.errorLog = [this](const QString& text) {
-            errors_.append(text);
-        };
-        services.startTimers = false;
-        form_ = std::make_unique<TForm1>(std::move(services));
-        ASSERT_EQ(form_->ListBox1->count(), kEntries);
+        clock.SetNow(Midnight());
+        WriteDat(DayFile());
+        ASSERT_EQ(Open().ListBox1->count(), kEntries);
     }
 
     // Ticks at whole seconds [from, to) of the wall clock, as a busy desktop
@@ -108,20 +76,13 @@ protected:
 
     void Tick(qint64 msOfDay)
     {
-        clock_.SetNow(Midnight().addMSecs(msOfDay));
-        form_->Timer_SYSTIMETimer();
+        clock.SetNow(Midnight().addMSecs(msOfDay));
+        form->Timer_SYSTIMETimer();
         lastTickMs_ = msOfDay;
     }
 
     qint64 LastTickSecond() const { return lastTickMs_ / 1000 - (lastTickMs_ % 1000 < 0 ? 1 : 0); }
 
-    QTemporaryDir dir_;
-    FakeClock clock_;
-    FakeRing ring_;
-    FakeUrlOpener opener_;
-    FakeNotifier* notifier_ = nullptr;
-    QStringList errors_;
-    std::unique_ptr<TForm1> form_;
     std::mt19937 random_{20261215};
     qint64 lastTickMs_ = 0;
 };
@@ -143,7 +104,7 @@ TEST_F(SimulatedDay, EverySecondExaminedOnceThroughJitterLateTicksAndClockJumps)
     Tick(24 * 3600 * 1000 + 100);
 
     QHash<QString, int> rang;
-    for (const LocalNotification& n : notifier_->presented)
+    for (const LocalNotification& n : notifier->presented)
         ++rang[n.alertBody];
 
     int once = 0;
@@ -160,21 +121,13 @@ TEST_F(SimulatedDay, EverySecondExaminedOnceThroughJitterLateTicksAndClockJumps)
         EXPECT_EQ(got, expected) << "entry " << i << " at second " << second << " of the day";
         (expected == 0 ? skipped : expected == 1 ? once : twice)++;
     }
-    EXPECT_EQ(ring_.plays, notifier_->presented.size());
-    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ring.plays, notifier->presented.size());
+    EXPECT_TRUE(boxes.isEmpty() && logged.isEmpty())
+        << (boxes + logged).join(QLatin1Char('\n')).toStdString();
 
     std::cout << "simulated day: " << kEntries << " entries, " << once << " rang once, " << twice
               << " rang twice (repeated hour), " << skipped << " skipped by the forward jump; "
-              << notifier_->presented.size() << " notifications, " << ring_.plays << " rings\n";
+              << notifier->presented.size() << " notifications, " << ring.plays << " rings\n";
 }
 
 } // namespace
-
-int main(int argc, char* argv[])
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
