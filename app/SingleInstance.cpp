@@ -3,15 +3,33 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char kShow[] = "show\n";
+
+// Longest path a unix socket can bind to, without the closing NUL.
+constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+// A socket in the abstract namespace is reachable by every local user, so
+// both ends make sure the other runs as the same user.
+bool PeerIsSameUser(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == getuid();
+}
 
 // The same file reached through another path (a link, "..") is the same key.
 QString CanonicalAlarmFile(const QString& alarmFilePath)
@@ -42,7 +60,17 @@ QString SingleInstance::LockPath() const
 
 QString SingleInstance::ServerName() const
 {
-    return folder_ + QLatin1Char('/') + key_ + QStringLiteral(".socket");
+    // A deep runtime folder can make the path too long to bind; the
+    // abstract namespace has no such limit and needs no stale file removed.
+    const QString path = folder_ + QLatin1Char('/') + key_ + QStringLiteral(".socket");
+    if (QFile::encodeName(path).size() <= kMaxSocketPath)
+        return path;
+    return key_ + QStringLiteral("-uid") + QString::number(getuid());
+}
+
+bool SingleInstance::Abstract() const
+{
+    return !ServerName().startsWith(QLatin1Char('/'));
 }
 
 SingleInstance::Role SingleInstance::Claim()
@@ -66,17 +94,26 @@ SingleInstance::Role SingleInstance::Claim()
         return Role::Another;
     }
 
-    // A socket left by a crashed copy would make listen() fail.
-    QLocalServer::removeServer(ServerName());
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (Abstract()) {
+        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+        // A socket left by a crashed copy would make listen() fail.
+        QLocalServer::removeServer(ServerName());
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+    }
     if (!server_->listen(ServerName())) {
-        error_ = server_->errorString();
+        error_ =
+            QStringLiteral("cannot listen on %1: %2").arg(ServerName(), server_->errorString());
         return Role::First; // the lock still keeps a second copy away
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            if (Abstract() && !PeerIsSameUser(peer->socketDescriptor())) {
+                peer->abort();
+                continue;
+            }
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
                 while (peer->canReadLine()) {
                     if (peer->readLine() == kShow)
@@ -94,8 +131,11 @@ bool SingleInstance::AskRunningCopyToShow()
     const QDeadlineTimer deadline(3000);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
+        if (Abstract())
+            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         socket.connectToServer(ServerName());
-        if (socket.waitForConnected(500)) {
+        if (socket.waitForConnected(500) &&
+            (!Abstract() || PeerIsSameUser(socket.socketDescriptor()))) {
             socket.write(kShow);
             const bool sent = socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();

@@ -37,6 +37,8 @@ public:
     QString Error() const { return error_; }
 
     QString LockPath() const;
+    // A path in the runtime folder, or a name in the abstract namespace when
+    // that path would be too long for a unix socket.
     QString ServerName() const;
 
 Q_SIGNALS:
@@ -44,6 +46,7 @@ Q_SIGNALS:
 
 private:
     bool AskRunningCopyToShow();
+    bool Abstract() const;
 
     QString folder_;
     QString key_;

@@ -67,6 +67,9 @@ int main(int argc, char* argv[])
     });
     switch (instance.Claim()) {
     case SingleInstance::Role::First:
+        if (!instance.Error().isEmpty())
+            std::fprintf(stderr, "vellidor: a second start cannot reach this copy: %s\n",
+                         qPrintable(instance.Error()));
         break;
     case SingleInstance::Role::Another:
         if (!instance.Error().isEmpty())

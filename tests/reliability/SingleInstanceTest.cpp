@@ -13,13 +13,19 @@
 
 namespace {
 
-class SingleInstanceTest : public ::testing::Test
+// Runs each case in a short runtime folder and in one so deep that a socket
+// path there would not fit a unix socket address.
+class SingleInstanceTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime_.isValid());
         ASSERT_TRUE(programs_.isValid());
+        folder_ = runtime_.path();
+        if (GetParam())
+            folder_ += QLatin1Char('/') + QString(60, QLatin1Char('r')) + QLatin1Char('/') +
+                       QString(60, QLatin1Char('u'));
     }
     QString AlarmFile(const QString& folder = QStringLiteral("a")) const
     {
@@ -29,41 +35,42 @@ protected:
     // Starts a copy in another process that holds the claim for path.
     bool StartHolder(QProcess& holder, const QString& path)
     {
-        holder.start(QStringLiteral(INSTANCE_HOLDER_PATH), {path, runtime_.path()});
+        holder.start(QStringLiteral(INSTANCE_HOLDER_PATH), {path, folder_});
         return holder.waitForReadyRead(10000) && holder.readLine() == "claimed\n";
     }
 
     QTemporaryDir runtime_;
     QTemporaryDir programs_;
+    QString folder_;
 };
 
-TEST_F(SingleInstanceTest, SecondCopyOfTheSameFileAsksTheFirstToShowAndLeaves)
+TEST_P(SingleInstanceTest, SecondCopyOfTheSameFileAsksTheFirstToShowAndLeaves)
 {
-    SingleInstance first(AlarmFile(), runtime_.path());
+    SingleInstance first(AlarmFile(), folder_);
     ASSERT_EQ(first.Claim(), SingleInstance::Role::First) << first.Error().toStdString();
     QSignalSpy shown(&first, &SingleInstance::ShowRequested);
 
-    SingleInstance second(AlarmFile(), runtime_.path());
+    SingleInstance second(AlarmFile(), folder_);
     EXPECT_EQ(second.Claim(), SingleInstance::Role::Another);
     EXPECT_TRUE(shown.wait(5000));
     EXPECT_EQ(shown.count(), 1);
 }
 
-TEST_F(SingleInstanceTest, CopiesOfDifferentFilesRunSideBySide)
+TEST_P(SingleInstanceTest, CopiesOfDifferentFilesRunSideBySide)
 {
-    SingleInstance a(AlarmFile(QStringLiteral("a")), runtime_.path());
-    SingleInstance b(AlarmFile(QStringLiteral("b")), runtime_.path());
+    SingleInstance a(AlarmFile(QStringLiteral("a")), folder_);
+    SingleInstance b(AlarmFile(QStringLiteral("b")), folder_);
     EXPECT_EQ(a.Claim(), SingleInstance::Role::First);
     EXPECT_EQ(b.Claim(), SingleInstance::Role::First);
 }
 
-TEST_F(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShowEvenAfterLongUptime)
+TEST_P(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShowEvenAfterLongUptime)
 {
     QProcess holder;
     ASSERT_TRUE(StartHolder(holder, AlarmFile())) << holder.readAllStandardError().toStdString();
 
     // A lock held for hours is not stale: only a dead owner makes it so.
-    SingleInstance probe(AlarmFile(), runtime_.path());
+    SingleInstance probe(AlarmFile(), folder_);
     const QByteArray lock = QFile::encodeName(probe.LockPath());
     const utimbuf hoursAgo{QDateTime::currentSecsSinceEpoch() - 3 * 3600,
                            QDateTime::currentSecsSinceEpoch() - 3 * 3600};
@@ -76,20 +83,23 @@ TEST_F(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShowEvenAfterLon
     holder.waitForFinished();
 }
 
-TEST_F(SingleInstanceTest, CopyThatCrashedDoesNotBlockTheNextStart)
+TEST_P(SingleInstanceTest, CopyThatCrashedDoesNotBlockTheNextStart)
 {
     QProcess holder;
     ASSERT_TRUE(StartHolder(holder, AlarmFile())) << holder.readAllStandardError().toStdString();
     holder.kill(); // SIGKILL: lock file and socket stay behind
     holder.waitForFinished();
 
-    SingleInstance next(AlarmFile(), runtime_.path());
+    SingleInstance next(AlarmFile(), folder_);
     EXPECT_EQ(next.Claim(), SingleInstance::Role::First) << next.Error().toStdString();
     QSignalSpy shown(&next, &SingleInstance::ShowRequested);
-    SingleInstance later(AlarmFile(), runtime_.path());
+    SingleInstance later(AlarmFile(), folder_);
     EXPECT_EQ(later.Claim(), SingleInstance::Role::Another);
     EXPECT_TRUE(shown.wait(5000)) << "the new copy does not listen on the old socket's name";
 }
+
+INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Deep" : "Short"; });
 
 } // namespace
 
