@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyle>
@@ -77,10 +78,14 @@ bool TrySetStyle(const QString& name, const std::function<void(const QString&)>&
 
 QIcon AppIcon()
 {
-    // Pixmaps read as PNG directly: addFile() would first look through every
-    // image and icon-engine plugin for the suffix, which slows the start.
+    // Read as PNG with format detection off: addFile(), or a QPixmap even when
+    // told the format, first loads every image plugin to ask whether it
+    // reads PNG, which slows the start and stays in memory.
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap(QStringLiteral(":/icons/vellidor-%1.png").arg(size), "PNG"));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/vellidor-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
