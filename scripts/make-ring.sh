@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=resources/ring/ring.wav
-rate=44100
+rate=22050
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
