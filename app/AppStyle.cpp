@@ -48,10 +48,12 @@ QPalette LightPalette()
 
 QString FindStyleFile(const QString& name, const QString& folder)
 {
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.qss")}, QDir::Files, QDir::Name);
+    // Compared by hand: a name filter would compile a regular expression,
+    // which costs time and memory at start.
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
-        if (file.completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
+        if (file.suffix().compare(u"qss", Qt::CaseInsensitive) == 0 &&
+            file.completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
             return file.filePath();
     }
     return {};

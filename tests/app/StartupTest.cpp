@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
 {
@@ -106,3 +108,17 @@ INSTANTIATE_TEST_SUITE_P(Styles, StyleLookup,
                                            StyleCase{"LIGHT", ":/styles", true},
                                            StyleCase{"Dark", ":/styles", false},
                                            StyleCase{"Light", ":/no-such-folder", false}));
+
+TEST(StyleFiles, OnlyStyleSheetsCountAndTheirSuffixIgnoresCase)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"Light.txt", "Light", "Dark.QSS"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("QWidget {}");
+    }
+    EXPECT_EQ(FindStyleFile(QStringLiteral("Light"), folder.path()), QString());
+    EXPECT_EQ(FindStyleFile(QStringLiteral("dark"), folder.path()),
+              folder.filePath(QStringLiteral("Dark.QSS")));
+}
