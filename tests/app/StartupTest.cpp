@@ -25,7 +25,8 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     EXPECT_EQ(f.TrayIcon1->toolTip(), QStringLiteral("Vellidor1.0.20200203"));
     EXPECT_TRUE(f.TrayIcon1->isVisible());
     EXPECT_FALSE(f.TrayIcon1->icon().isNull());
-    EXPECT_FALSE(f.windowIcon().isNull());
+    // Every size the program carries was read, not just some.
+    EXPECT_EQ(f.windowIcon().availableSizes().size(), 8);
 
     const QList<FakeShortcutWriter::Call> expected = {
         {ExePath(), QStringLiteral("Vellidor"), QString(), -1}};
