@@ -12,5 +12,3 @@ convert -size 1024x1024 xc:none -draw "scale 4,4 $(grep -v -e "^#" -e "^viewbox"
 for size in 16 22 24 32 48 64 128 256; do
     convert "$big" -filter Lanczos -resize "${size}x${size}" -strip "PNG32:vellidor-$size.png"
 done
-# The one the window and the tray load, and the one put beside the program.
-cp vellidor-256.png vellidor.png
