@@ -82,7 +82,10 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     setupUi(this);
     setFixedSize(335, 508);
     ApplyFonts();
-    setWindowIcon(AppIcon());
+    // A window without its own icon shows the application's; read the files
+    // again only when there is none.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(AppIcon());
 
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
