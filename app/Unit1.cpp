@@ -270,6 +270,20 @@ int TForm1::SelectedRow() const
     return selected.isEmpty() ? -1 : ListBox1->row(selected.first());
 }
 
+void TForm1::RemoveSelected()
+{
+    const int row = SelectedRow();
+    if (row >= 0)
+        delete ListBox1->takeItem(row);
+}
+
+void TForm1::ShowTimeFields(const TimeFields& fields)
+{
+    Edit1->setText(fields.hours);
+    Edit2->setText(fields.minutes);
+    Edit3->setText(fields.seconds);
+}
+
 void TForm1::ArmSysTimer(const QDateTime& now)
 {
     Timer_SYSTIME->setInterval(1000 - now.time().msec() + kTickPastBoundaryMs);
@@ -341,11 +355,8 @@ void TForm1::StoreEntry(bool replaceSelected)
         LabeledEditTS->setText(typed.left(lineEnd - typed.cbegin()));
     if (LabeledEditTS->text().isEmpty())
         LabeledEditTS->setText(QStringLiteral("无提示"));
-    if (replaceSelected) {
-        const int row = SelectedRow();
-        if (row >= 0)
-            delete ListBox1->takeItem(row);
-    }
+    if (replaceSelected)
+        RemoveSelected();
     ListBox1->addItem(ComposeEntry(check.fields.hours, check.fields.minutes, check.fields.seconds,
                                    LabeledEditTS->text()));
     SaveAlarmList();
@@ -368,9 +379,7 @@ void TForm1::Button7Click()
 void TForm1::Button5Click()
 {
     Guarded([&] {
-        const int row = SelectedRow();
-        if (row >= 0)
-            delete ListBox1->takeItem(row);
+        RemoveSelected();
         SaveAlarmList();
     });
 }
@@ -382,10 +391,7 @@ void TForm1::ListBox1DblClick()
         if (row < 0)
             return;
         const QString entry = ListBox1->item(row)->text();
-        const TimeFields fields = EntryTimeFields(entry);
-        Edit1->setText(fields.hours);
-        Edit2->setText(fields.minutes);
-        Edit3->setText(fields.seconds);
+        ShowTimeFields(EntryTimeFields(entry));
         LabeledEditTS->setText(EntryMessage(entry));
         Button7->setEnabled(true);
     });
@@ -393,12 +399,7 @@ void TForm1::ListBox1DblClick()
 
 void TForm1::Button6Click()
 {
-    Guarded([&] {
-        const QStringList fields = SplitFields(ClockText(services_.clock->Now()), QLatin1Char(':'));
-        Edit1->setText(fields.value(0));
-        Edit2->setText(fields.value(1));
-        Edit3->setText(fields.value(2));
-    });
+    Guarded([&] { ShowTimeFields(EntryTimeFields(ClockText(services_.clock->Now()))); });
 }
 
 void TForm1::Button4Click()
@@ -470,10 +471,15 @@ void TForm1::Timer1Timer()
 
 void TForm1::ExitProgram()
 {
-    exitRequested_ = true;
     close();
     // The window may be hidden in the tray, and closing a hidden window does
     // not end the event loop by itself.
+    QuitProgram();
+}
+
+void TForm1::QuitProgram()
+{
+    exitRequested_ = true;
     TrayIcon1->hide();
     QCoreApplication::quit();
 }
@@ -551,10 +557,8 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program, whichever way it was closed.
-    exitRequested_ = true;
     event->accept();
-    TrayIcon1->hide();
-    QCoreApplication::quit();
+    QuitProgram();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

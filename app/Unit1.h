@@ -2,6 +2,7 @@
 
 #include "ui_Unit1.h"
 
+#include "AlarmEntry.h"
 #include "AlarmFile.h"
 #include "AppError.h"
 #include "Clock.h"
@@ -122,10 +123,13 @@ private:
     void RefreshClockTexts(const QDateTime& now);
     void SetTimer1(bool enabled, qint64 ms = 0);
     int SelectedRow() const;
+    void RemoveSelected();
+    void ShowTimeFields(const TimeFields& fields);
     QStringList AlarmItems() const;
     QString AlarmPath() const;
     void StoreEntry(bool replaceSelected);
     void ExitProgram();
+    void QuitProgram();
 
     FormServices services_;
     AlarmFile alarmFile_;
