@@ -52,17 +52,12 @@ void FreedesktopNotifier::AskCapabilities()
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                              QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    ++probesPending_;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusPendingReply<QStringList> reply = *finished;
-                if (!reply.isError()) {
-                    bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
-                }
-                ProbeAnswered();
-            });
+    Ask(call, [this](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == u"as") {
+            bodyMarkup_ = reply.arguments().constFirst().toStringList().contains(
+                QStringLiteral("body-markup"));
+        }
+    });
 }
 
 void FreedesktopNotifier::Probe(const QString& method, const QVariantList& arguments, bool* result)
@@ -71,21 +66,28 @@ void FreedesktopNotifier::Probe(const QString& method, const QVariantList& argum
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), method);
     call.setArguments(arguments);
+    Ask(call, [this, result](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const QVariant value = reply.arguments().constFirst();
+            // An owner may have appeared meanwhile; the watcher has told us then.
+            if (value.metaType().id() == QMetaType::Bool) {
+                *result = *result || value.toBool();
+            } else {
+                *result = value.toStringList().contains(kService);
+            }
+        }
+    });
+}
+
+void FreedesktopNotifier::Ask(const QDBusMessage& call,
+                              std::function<void(const QDBusMessage& reply)> onReply)
+{
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     ++probesPending_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, result](QDBusPendingCallWatcher* finished) {
+            [this, onReply = std::move(onReply)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                const QDBusMessage reply = finished->reply();
-                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                    const QVariant value = reply.arguments().constFirst();
-                    // An owner may have appeared meanwhile; the watcher has told us then.
-                    if (value.metaType().id() == QMetaType::Bool) {
-                        *result = *result || value.toBool();
-                    } else {
-                        *result = value.toStringList().contains(kService);
-                    }
-                }
+                onReply(finished->reply());
                 ProbeAnswered();
             });
 }

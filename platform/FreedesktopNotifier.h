@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 // Notifications through org.freedesktop.Notifications. Every call to the server
@@ -41,6 +43,8 @@ private:
 
     void Probe(const QString& method, const QVariantList& arguments, bool* result);
     void AskCapabilities();
+    // Sends a start-up question; onReply gets the answer or the error.
+    void Ask(const QDBusMessage& call, std::function<void(const QDBusMessage& reply)> onReply);
     void ProbeAnswered();
     void Send(const LocalNotification& notification);
     void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name);
