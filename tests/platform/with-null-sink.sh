@@ -15,19 +15,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cat >"$runtime/server.pa" <<PA
-load-module module-native-protocol-unix socket=$runtime/native auth-anonymous=1
-load-module module-null-sink sink_name=vellidor_null
-set-default-sink vellidor_null
-PA
-
 export XDG_RUNTIME_DIR=$runtime HOME=$runtime
-# Root only earns a warning: this daemon is ours alone, not a system-wide one.
-pulseaudio -n -F "$runtime/server.pa" --daemonize=no --exit-idle-time=-1 \
+# The desktop tests' sound server; root only earns a warning, as this daemon
+# is ours alone, not a system-wide one.
+pulseaudio -n -F "$(dirname "$0")/../desktop/pulse.pa" --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --log-target=stderr --log-level=error &
 server=$!
 
-export PULSE_SERVER=unix:$runtime/native
+export PULSE_SERVER=unix:$runtime/pulse/native
 for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && break
     kill -0 "$server" 2>/dev/null || { echo "the sound server did not start" >&2; exit 1; }
