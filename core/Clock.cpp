@@ -10,9 +10,9 @@ qint64 SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString TwoDigits(int value)
+QString Padded(int value, int width = 2)
 {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -44,9 +44,8 @@ std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale)
     const QDate date = time.date();
     const QTime clock = time.time();
     return QStringLiteral("%1年%2月%3日 %4:%5:%6 %7")
-        .arg(QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')),
-             TwoDigits(date.month()), TwoDigits(date.day()), TwoDigits(clock.hour()),
-             TwoDigits(clock.minute()), TwoDigits(clock.second()), weekday);
+        .arg(Padded(date.year(), 4), Padded(date.month()), Padded(date.day()), Padded(clock.hour()),
+             Padded(clock.minute()), Padded(clock.second()), weekday);
 }
 
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText)
