@@ -240,6 +240,8 @@ void TForm1::FormCreate()
 
 QString TForm1::AlarmPath() const
 {
+    if (!services_.alarmFilePath.isEmpty())
+        return services_.alarmFilePath;
     return AlarmFilePath(services_.executablePath);
 }
 

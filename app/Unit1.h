@@ -32,8 +32,13 @@ struct FormServices
     UrlOpener* urlOpener = nullptr;
     // Writes the desktop launcher: target, name, folder, special folder code.
     std::function<bool(const QString&, const QString&, const QString&, int)> createShortcut;
-    // Full path of the running executable; time.dat lives beside it.
+    // Full path of the running executable, for the launcher.
     QString executablePath;
+    // The list in use, as opened, and as shown to the user (they differ when
+    // the folder's name is not valid text). Empty: time.dat beside the
+    // executable.
+    QString alarmFilePath;
+    QString alarmFileShown;
     // Host of the maker's site.
     QString siteHost;
     // Shows the finished error text modally; empty means the real message box.
