@@ -5,6 +5,7 @@
 #include "Notifier.h"
 #include "ProductPage.h"
 #include "Ring.h"
+#include "TrayClicks.h"
 #include "Unit_Function.h"
 #include "WebPage.h"
 
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +40,10 @@ constexpr int kTickPastBoundaryMs = 5;
 
 // The tray keeps no more of a hint than this.
 constexpr qsizetype kTrayHintMax = 127;
+
+// An entry longer than this is shown cut short: laying out a line of
+// megabytes on every repaint would starve the clock.
+constexpr qsizetype kShownEntryMax = 200;
 
 // Sets a text only when it changes, so an idle window repaints nothing.
 template <typename W> void SetTextIfChanged(W* widget, const QString& text)
@@ -66,6 +72,29 @@ QFont SongTi(int pixelSize, bool bold = false)
 
 } // namespace
 
+QString ShownEntry(const QString& entry)
+{
+    if (entry.size() <= kShownEntryMax)
+        return entry;
+    return entry.left(kShownEntryMax) + u'…';
+}
+
+QString EntryOf(const QListWidgetItem* item)
+{
+    return item->data(Qt::UserRole).toString();
+}
+
+QPoint PlaceOnScreen(const QSize& window, const QRect& available)
+{
+    // A window's position is that of its frame, title bar included.
+    const QPoint centred = available.center() - QRect(QPoint(), window).center();
+    const int x = std::clamp(centred.x(), available.left(),
+                             std::max(available.left(), available.right() + 1 - window.width()));
+    const int y = std::clamp(centred.y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - window.height()));
+    return {x, y};
+}
+
 QString ErrorBoxText(const QString& message)
 {
     if (!message.isEmpty() && message.back().unicode() > u'.')
@@ -93,7 +122,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     StatusBar1->addWidget(StatusPanel0, 1);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        move(PlaceOnScreen(size(), screen->availableGeometry()));
+    // The colons are drawn across the time fields; clicks go to the fields.
+    Label3->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     Timer_SYSTIME = new QTimer(this);
     Timer_SYSTIME->setObjectName(QStringLiteral("Timer_SYSTIME"));
@@ -126,11 +157,12 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setContextMenu(PopupMenu1);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    TrayIcon1DblClick();
-            });
+    auto* trayClicks = new TrayClicks(TrayIcon1, this);
+    connect(trayClicks, &TrayClicks::ShowRequested, this, &TForm1::TrayIcon1DblClick);
+    connect(trayClicks, &TrayClicks::MenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(at);
+        PopupMenu1->activateWindow();
+    });
 
     if (services_.createNotifier)
         NotificationCenter1 = services_.createNotifier(this);
@@ -250,15 +282,23 @@ QStringList TForm1::AlarmItems() const
     QStringList items;
     items.reserve(ListBox1->count());
     for (int i = 0; i < ListBox1->count(); ++i)
-        items.append(ListBox1->item(i)->text());
+        items.append(EntryOf(ListBox1->item(i)));
     return items;
+}
+
+void TForm1::AppendEntry(const QString& entry)
+{
+    auto* item = new QListWidgetItem(ShownEntry(entry));
+    item->setData(Qt::UserRole, entry);
+    ListBox1->addItem(item);
 }
 
 void TForm1::LoadAlarmList()
 {
     const QStringList lines = alarmFile_.Load(AlarmPath());
     ListBox1->clear();
-    ListBox1->addItems(lines);
+    for (const QString& line : lines)
+        AppendEntry(line);
 }
 
 void TForm1::SaveAlarmList()
@@ -277,13 +317,16 @@ void TForm1::RemoveSelected()
     const int row = SelectedRow();
     if (row >= 0)
         delete ListBox1->takeItem(row);
+    // Qt hands the selection on to a neighbour; the next 删除 or 编辑 must not
+    // act on an entry the user never chose.
+    ListBox1->selectionModel()->clear();
 }
 
 void TForm1::ShowTimeFields(const TimeFields& fields)
 {
-    Edit1->setText(fields.hours);
-    Edit2->setText(fields.minutes);
-    Edit3->setText(fields.seconds);
+    SetTextIfChanged(Edit1, fields.hours);
+    SetTextIfChanged(Edit2, fields.minutes);
+    SetTextIfChanged(Edit3, fields.seconds);
 }
 
 void TForm1::ArmSysTimer(const QDateTime& now)
@@ -305,17 +348,21 @@ void TForm1::Timer_SYSTIMETimer()
             RefreshClockTexts(now);
 
         const QStringList entries = AlarmItems();
-        for (const QDateTime& second : secondTracker_.SecondsToExamine(now)) {
-            for (const int index : MatchingEntries(entries, ClockText(second))) {
-                const QString& entry = entries.at(index);
-                services_.ring->PlayRing();
-                if (NotificationCenter1 && NotificationCenter1->Available()) {
-                    NotificationCenter1->Present(
-                        {QStringLiteral("MyNotification") + EntryTime(entry),
-                         QStringLiteral("信息提示"),
-                         QStringLiteral("通知内容") + EntryMessage(entry)});
-                }
-            }
+        QList<int> fired;
+        for (const QDateTime& second : secondTracker_.SecondsToExamine(now))
+            fired += MatchingEntries(entries, ClockText(second));
+        if (fired.isEmpty())
+            return;
+        // One start however many alarms this tick holds: restarts in quick
+        // succession can leave a sound device playing silence.
+        services_.ring->PlayRing();
+        if (!NotificationCenter1 || !NotificationCenter1->Available())
+            return;
+        for (const int index : fired) {
+            const QString& entry = entries.at(index);
+            NotificationCenter1->Present({QStringLiteral("MyNotification") + EntryTime(entry),
+                                          QStringLiteral("信息提示"),
+                                          QStringLiteral("通知内容") + EntryMessage(entry)});
         }
     });
 }
@@ -340,28 +387,34 @@ void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& /*name*/
 
 void TForm1::StoreEntry(bool replaceSelected)
 {
-    // A time that can never fire is refused before anything changes.
-    const TimeFieldCheck check = CheckTimeFields(Edit1->text(), Edit2->text(), Edit3->text());
-    if (!check.ok)
-        throw AppError(check.error);
-    SetTextIfChanged(Edit1, check.fields.hours);
-    SetTextIfChanged(Edit2, check.fields.minutes);
-    SetTextIfChanged(Edit3, check.fields.seconds);
-    // A pasted line break or NUL would split the entry, or end the list, at
-    // the next load: the message is one line, as the field shows it.
-    const QString typed = LabeledEditTS->text();
-    const auto lineEnd = std::find_if(typed.cbegin(), typed.cend(), [](QChar c) {
-        return c == u'\r' || c == u'\n' || c == QChar(0);
-    });
-    if (lineEnd != typed.cend())
-        LabeledEditTS->setText(typed.left(lineEnd - typed.cbegin()));
-    if (LabeledEditTS->text().isEmpty())
-        LabeledEditTS->setText(QStringLiteral("无提示"));
+    const EntryToStore store =
+        PrepareEntry(Edit1->text(), Edit2->text(), Edit3->text(), LabeledEditTS->text());
+    if (!store.check.ok) {
+        // A time that can never fire is refused before anything changes.
+        QLineEdit* const fields[] = {Edit1, Edit2, Edit3};
+        QLineEdit* bad = fields[static_cast<int>(store.check.badField)];
+        ShowRefusal(store.check.error);
+        bad->setFocus(Qt::OtherFocusReason);
+        bad->selectAll();
+        return;
+    }
+    ShowTimeFields(store.check.fields);
+    SetTextIfChanged(LabeledEditTS, store.message);
     if (replaceSelected)
         RemoveSelected();
-    ListBox1->addItem(ComposeEntry(check.fields.hours, check.fields.minutes, check.fields.seconds,
-                                   LabeledEditTS->text()));
+    AppendEntry(store.entry);
     SaveAlarmList();
+}
+
+void TForm1::ShowRefusal(const QString& text)
+{
+    if (services_.refusalBox) {
+        services_.refusalBox(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, this);
+    box.exec();
 }
 
 void TForm1::Button3Click()
@@ -392,7 +445,7 @@ void TForm1::ListBox1DblClick()
         const int row = SelectedRow();
         if (row < 0)
             return;
-        const QString entry = ListBox1->item(row)->text();
+        const QString entry = EntryOf(ListBox1->item(row));
         ShowTimeFields(EntryTimeFields(entry));
         LabeledEditTS->setText(EntryMessage(entry));
         Button7->setEnabled(true);
@@ -526,6 +579,14 @@ void TForm1::N1Click()
 void TForm1::N2Click()
 {
     Guarded([&] {
+        // Without a tray a hidden window could only come back by a second
+        // start; it stays on the taskbar instead.
+        const bool tray = services_.trayAvailable ? services_.trayAvailable()
+                                                  : QSystemTrayIcon::isSystemTrayAvailable();
+        if (!tray) {
+            showMinimized();
+            return;
+        }
         HideTaskbarButton();
         hide();
     });
@@ -543,12 +604,25 @@ void TForm1::N4Click()
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
-    // Button1 is the default button of the countdown page: Enter left unused
-    // by the focused control presses it while that page is shown.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::NoModifier && PageControl1->currentWidget() == TabSheet1 &&
-        Button1->isEnabled()) {
+    if (!enter || mods != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QWidget* focused = focusWidget();
+    // Enter presses the focused button; on a page tab it does nothing.
+    if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        event->accept();
+        button->click();
+        return;
+    }
+    if (qobject_cast<QTabBar*>(focused)) {
+        event->accept();
+        return;
+    }
+    // Otherwise Button1 is the default button of the countdown page.
+    if (PageControl1->currentWidget() == TabSheet1 && Button1->isEnabled()) {
         event->accept();
         Button1->click();
         return;

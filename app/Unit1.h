@@ -43,6 +43,11 @@ struct FormServices
     QString siteHost;
     // Shows the finished error text modally; empty means the real message box.
     std::function<void(const QString& text)> errorBox;
+    // Shows a refusal of the user's input (a warning naming the field to fix);
+    // empty means the real message box.
+    std::function<void(const QString& text)> refusalBox;
+    // Whether a tray can hold the icon; empty means ask the desktop.
+    std::function<bool()> trayAvailable;
     // Where errors go while an error box is already open; empty means stderr.
     std::function<void(const QString& text)> errorLog;
     // False: no timer is started, the handlers are called by hand.
@@ -52,6 +57,15 @@ struct FormServices
 // The error box text: message plus a full stop when its last character's code
 // is above that of ".".
 QString ErrorBoxText(const QString& message);
+
+// Where the fixed-size window goes: centred in the available area, but never
+// with its title bar or its left edge off screen.
+QPoint PlaceOnScreen(const QSize& window, const QRect& available);
+
+// The list shows an entry cut short when it is very long; the item keeps the
+// whole entry, which is what is stored and matched.
+QString ShownEntry(const QString& entry);
+QString EntryOf(const QListWidgetItem* item);
 
 class TForm1 : public QWidget, public Ui::TForm1
 {
@@ -133,6 +147,8 @@ private:
     QStringList AlarmItems() const;
     QString AlarmPath() const;
     void StoreEntry(bool replaceSelected);
+    void AppendEntry(const QString& entry);
+    void ShowRefusal(const QString& text);
     void ExitProgram();
     void QuitProgram();
 

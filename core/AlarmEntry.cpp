@@ -1,5 +1,7 @@
 #include "AlarmEntry.h"
 
+#include <algorithm>
+
 QStringList SplitFields(const QString& text, QChar sep)
 {
     if (text.isEmpty())
@@ -68,11 +70,12 @@ TimeFieldCheck CheckTimeFields(const QString& hours, const QString& minutes, con
         int max;
         QString TimeFields::*target;
         const char* error;
+        TimeField which;
     };
     const Field fields[] = {
-        {hours, 23, &TimeFields::hours, "小时必须是 00 到 23 之间的数字"},
-        {minutes, 59, &TimeFields::minutes, "分钟必须是 00 到 59 之间的数字"},
-        {seconds, 59, &TimeFields::seconds, "秒必须是 00 到 59 之间的数字"},
+        {hours, 23, &TimeFields::hours, "小时必须是 00 到 23 之间的数字。", TimeField::Hours},
+        {minutes, 59, &TimeFields::minutes, "分钟必须是 00 到 59 之间的数字。", TimeField::Minutes},
+        {seconds, 59, &TimeFields::seconds, "秒必须是 00 到 59 之间的数字。", TimeField::Seconds},
     };
 
     TimeFieldCheck check;
@@ -80,9 +83,29 @@ TimeFieldCheck CheckTimeFields(const QString& hours, const QString& minutes, con
         if (!NormaliseField(field.text, field.max, check.fields.*field.target)) {
             check.fields = {};
             check.error = QString::fromUtf8(field.error);
+            check.badField = field.which;
             return check;
         }
     }
     check.ok = true;
     return check;
+}
+
+EntryToStore PrepareEntry(const QString& hours, const QString& minutes, const QString& seconds,
+                          const QString& typedMessage)
+{
+    EntryToStore result;
+    result.check = CheckTimeFields(hours, minutes, seconds);
+    if (!result.check.ok)
+        return result;
+    const qsizetype lineEnd =
+        std::find_if(typedMessage.cbegin(), typedMessage.cend(),
+                     [](QChar c) { return c == u'\r' || c == u'\n' || c == QChar(0); }) -
+        typedMessage.cbegin();
+    result.message = typedMessage.left(lineEnd);
+    if (result.message.isEmpty())
+        result.message = QStringLiteral("无提示");
+    const TimeFields& f = result.check.fields;
+    result.entry = ComposeEntry(f.hours, f.minutes, f.seconds, result.message);
+    return result;
 }

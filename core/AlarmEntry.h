@@ -40,11 +40,31 @@ QString AlarmFilePath(const QString& executablePath);
 // The check the add and edit commands run on the three time fields before
 // storing anything. A lone digit gets its leading zero; hours must be 00-23,
 // minutes and seconds 00-59, ASCII digits only.
+enum class TimeField
+{
+    Hours,
+    Minutes,
+    Seconds
+};
+
 struct TimeFieldCheck
 {
     bool ok = false;
-    TimeFields fields; // normalised (two digits each) when ok
-    QString error;     // user-facing reason naming the wrong field when !ok
+    TimeFields fields;                     // normalised (two digits each) when ok
+    QString error;                         // user-facing reason naming the wrong field when !ok
+    TimeField badField = TimeField::Hours; // the field to fix when !ok
 };
 TimeFieldCheck CheckTimeFields(const QString& hours, const QString& minutes,
                                const QString& seconds);
+
+// What the add and edit commands store for the typed fields and message: the
+// checked time, and the message as one line (a pasted line break or NUL would
+// split the entry, or end the list, at the next load), "无提示" when empty.
+struct EntryToStore
+{
+    TimeFieldCheck check; // when !check.ok nothing is stored
+    QString message;      // the message as stored, to show back in its field
+    QString entry;        // the line to store
+};
+EntryToStore PrepareEntry(const QString& hours, const QString& minutes, const QString& seconds,
+                          const QString& typedMessage);

@@ -133,7 +133,7 @@ struct RefusedTime
 class RefusedTimes : public AlarmCommands, public ::testing::WithParamInterface<RefusedTime>
 {};
 
-TEST_P(RefusedTimes, AreNamedInAMessageAndNothingIsStored)
+TEST_P(RefusedTimes, AreNamedInAWarningOnTheFieldAndNothingIsStored)
 {
     const RefusedTime& c = GetParam();
     WriteDat(QByteArrayLiteral("09:00:00=a\n"));
@@ -141,10 +141,15 @@ TEST_P(RefusedTimes, AreNamedInAMessageAndNothingIsStored)
          QStringLiteral("x"));
     form_->Button7->setEnabled(true);
     for (QPushButton* button : {form_->Button3, form_->Button7}) {
-        boxes.clear();
+        refusals.clear();
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.field))) << boxes[0].toStdString();
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals[0].startsWith(QString::fromUtf8(c.field)))
+            << refusals[0].toStdString();
+        // Our own sentence, in Chinese punctuation, not the error box's rule.
+        EXPECT_TRUE(refusals[0].endsWith(u"。"_s)) << refusals[0].toStdString();
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_EQ(form_->focusWidget()->accessibleName(), QString::fromUtf8(c.field));
         EXPECT_EQ(DatBytes(), QByteArrayLiteral("09:00:00=a\n"));
         EXPECT_EQ(form_->ListBox1->count(), 0);
         EXPECT_EQ(form_->Edit1->text(), QString::fromUtf8(c.h)); // fields untouched
@@ -156,6 +161,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedTime{"24", "00", "00", "小时"}, RefusedTime{"", "00", "00", "小时"},
                       RefusedTime{"12", "60", "00", "分钟"}, RefusedTime{"12", "3a", "00", "分钟"},
                       RefusedTime{"12", "30", "99", "秒"}, RefusedTime{"12", "30", "123", "秒"}));
+
+// Qt hands the selection to a neighbour of a removed row; a second command
+// must not act on an entry the user never chose.
+TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
+{
+    const QByteArray list = QByteArrayLiteral("07:00:00=a\r\n12:30:00=b\r\n13:00:00=c\r\n");
+    WriteDat(list);
+    form_->LoadAlarmList();
+    TForm1& f = *form_;
+    Select(f, 0);
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("12:30:00=b\r\n13:00:00=c\r\n"));
+    EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
+
+    WriteDat(list);
+    form_->LoadAlarmList();
+    DoubleClick(f, 0);
+    Type(f.LabeledEditTS, QStringLiteral("A"));
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    // With nothing selected the second edit appends and deletes nothing.
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(),
+              QByteArrayLiteral("12:30:00=b\r\n13:00:00=c\r\n07:00:00=A\r\n07:00:00=A\r\n"));
+    EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
+}
+
+TEST_F(AlarmCommands, EveryTimeFieldTakesAClickAnywhereInIt)
+{
+    TForm1& f = *form_;
+    for (QLineEdit* field : {f.Edit1, f.Edit2, f.Edit3}) {
+        for (const QPoint at : {field->rect().center(), QPoint(2, field->height() / 2),
+                                QPoint(field->width() - 3, field->height() / 2)}) {
+            const QPoint onPage = field->mapTo(f.TabSheet3, at);
+            EXPECT_EQ(f.TabSheet3->childAt(onPage), field)
+                << field->accessibleName().toStdString() << " at " << at.x();
+        }
+    }
+}
+
+TEST_F(AlarmCommands, AVeryLongEntryIsShownCutAndStoredWhole)
+{
+    const QString message(100000, u'x');
+    WriteDat(("07:00:00=" + message + "\r\n").toUtf8());
+    form_->LoadAlarmList();
+    const QString shown = form_->ListBox1->item(0)->text();
+    EXPECT_LT(shown.size(), 300);
+    EXPECT_TRUE(shown.endsWith(u"…"_s));
+    Fill(QStringLiteral("08"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("b"));
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), ("07:00:00=" + message + "\r\n08:00:00=b\r\n").toUtf8());
+    EXPECT_EQ(form_->ListBox1->item(1)->text(), QStringLiteral("08:00:00=b"));
+}
 
 TEST_F(AlarmCommands, EditReplacesTheSelectedEntryAtTheEnd)
 {

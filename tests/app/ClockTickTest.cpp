@@ -48,7 +48,8 @@ TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
 
     clock.SetNow(At(8, 0, 0));
     f.Timer_SYSTIMETimer();
-    EXPECT_EQ(ring.plays, 2);
+    // One start of the ring for the tick, one notification per entry.
+    EXPECT_EQ(ring.plays, 1);
     ASSERT_EQ(notifier->presented.size(), 2);
     for (const LocalNotification& n : notifier->presented) {
         EXPECT_EQ(n.name, QStringLiteral("MyNotification08:00:00"));
@@ -60,7 +61,7 @@ TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
     // A second tick within the same second fires nothing again.
     clock.SetNow(At(8, 0, 0, 900));
     f.Timer_SYSTIMETimer();
-    EXPECT_EQ(ring.plays, 2);
+    EXPECT_EQ(ring.plays, 1);
 }
 
 TEST_F(WindowTest, ALateTickCatchesUpOnTheSkippedSecond)

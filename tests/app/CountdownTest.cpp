@@ -115,6 +115,25 @@ TEST_F(WindowTest, GotItSilencesTheCountdownRingButLeavesTheButtonAtEnd)
     EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
 }
 
+TEST_F(WindowTest, EnterOnAFocusedButtonPressesThatButtonNotTheCountdown)
+{
+    TForm1& f = Open();
+    f.show();
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.Button_Update->setFocus();
+    QTest::keyClick(f.Button_Update, Qt::Key_Return);
+    EXPECT_EQ(opener.opened.size(), 1);
+    f.PageControl1->tabBar()->setFocus();
+    QTest::keyClick(f.PageControl1->tabBar(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet1);
+    f.Button_SYSICO->setFocus();
+    QTest::keyClick(f.Button_SYSICO, Qt::Key_Return);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
+    EXPECT_FALSE(f.Timer1->isActive());
+}
+
 TEST_F(WindowTest, EnterOnTheCountdownPageTakesTheTypedValueAndPressesStart)
 {
     TForm1& f = Open();

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -127,3 +129,52 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_EQ(f.PopupMenu1->actions().at(3), f.N4);
     EXPECT_EQ(f.TrayIcon1->contextMenu(), f.PopupMenu1);
 }
+
+TEST_F(WindowTest, EveryControlHasANameAScreenReaderCanSayAndTabFollowsTheEye)
+{
+    TForm1& f = Open();
+    for (QWidget* w : f.findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus && !qobject_cast<QAbstractButton*>(w) &&
+            !qobject_cast<QTabBar*>(w) && !qobject_cast<QTabWidget*>(w) && w->isVisibleTo(&f)) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(f.Button6->toolTip(), QStringLiteral("填入当前时间"));
+
+    f.Button7->setEnabled(true);
+    f.show();
+    const QList<QWidget*> order = {
+        f.Edit1,   f.Edit2,   f.Edit3,    f.LabeledEditTS, f.Button3, f.Button7,      f.Button6,
+        f.Button5, f.Button4, f.ListBox1, f.Button_Update, f.Button2, f.Button_SYSICO};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        QWidget* next = order[i]->nextInFocusChain();
+        // Skip what Tab skips on this page: hidden pages and the disabled clock field.
+        while (!next->isVisibleTo(&f) || !next->isEnabled() ||
+               !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i + 1])
+            << order[i]->objectName().toStdString() << " -> " << next->objectName().toStdString();
+    }
+}
+
+struct Placement
+{
+    QRect available;
+    QPoint expected;
+};
+
+class WindowPlacement : public ::testing::TestWithParam<Placement>
+{};
+
+TEST_P(WindowPlacement, CentredButNeverOffTheTopOrLeft)
+{
+    EXPECT_EQ(PlaceOnScreen(QSize(335, 508), GetParam().available), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
+                         ::testing::Values(Placement{QRect(0, 0, 1280, 800), QPoint(472, 146)},
+                                           // QT_SCALE_FACTOR=2 on 1280x800: 640x400 logical pixels.
+                                           Placement{QRect(0, 0, 640, 400), QPoint(152, 0)},
+                                           Placement{QRect(0, 30, 300, 400), QPoint(0, 30)},
+                                           Placement{QRect(1280, 24, 1280, 776),
+                                                     QPoint(1752, 158)}));

@@ -13,8 +13,11 @@ TEST_F(WindowTest, HideAndShowThroughTheTrayAndTheButton)
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(f.TrayIcon1->isVisible());
 
-    emit f.TrayIcon1->activated(QSystemTrayIcon::Trigger); // a single click is not handled
-    EXPECT_FALSE(f.isVisible());
+    // No XEmbed icon here: a single activation is a StatusNotifierItem host's
+    // Activate, its only way to ask for the window.
+    emit f.TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(f.isVisible());
+    f.N2->trigger();
     emit f.TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(f.isVisible());
 
@@ -30,6 +33,27 @@ TEST_F(WindowTest, HideAndShowThroughTheTrayAndTheButton)
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.isMinimized()) << "\"显示\" left the window minimized";
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(WindowTest, WithoutATrayHidingMinimizesSoTheWindowStaysReachable)
+{
+    trayAvailable = false;
+    TForm1& f = Open();
+    f.show();
+    for (QAction* hide : {f.N2, static_cast<QAction*>(nullptr)}) {
+        if (hide)
+            hide->trigger();
+        else
+            QTest::mouseClick(f.Button_SYSICO, Qt::LeftButton);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.isMinimized());
+        f.N1->trigger();
+        EXPECT_FALSE(f.isMinimized());
+    }
+    // A tray that appears later takes the window again.
+    trayAvailable = true;
+    f.N2->trigger();
+    EXPECT_FALSE(f.isVisible());
 }
 
 TEST_F(WindowTest, ExitEndsTheEventLoopEvenWhenHidden)

@@ -60,6 +60,12 @@ protected:
                 if (whileBoxOpen)
                     whileBoxOpen();
             };
+        services.trayAvailable = [this] {
+            return trayAvailable;
+        };
+        services.refusalBox = [this](const QString& text) {
+            refusals.append(text);
+        };
         services.errorLog = [this](const QString& text) {
             logged.append(text);
         };
@@ -72,7 +78,7 @@ protected:
     {
         QStringList items;
         for (int i = 0; i < form->ListBox1->count(); ++i)
-            items.append(form->ListBox1->item(i)->text());
+            items.append(EntryOf(form->ListBox1->item(i)));
         return items;
     }
 
@@ -84,9 +90,11 @@ protected:
     bool realErrorBox = false;
     bool withNotifier = true;
     bool notifierAvailable = true;
+    bool trayAvailable = true;
     FakeNotifier* notifier = nullptr; // owned by the window
     QStringList boxes;                // texts of the error boxes shown
     QStringList logged;               // errors sent to the log instead
+    QStringList refusals;             // warnings about the user's input
     std::function<void()> whileBoxOpen;
     std::unique_ptr<TForm1> form;
 };

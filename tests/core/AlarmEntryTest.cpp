@@ -107,6 +107,9 @@ TEST_P(CheckTimeFieldsTest, AcceptsOnlyTimesThatCanFire)
         EXPECT_FALSE(check.ok);
         EXPECT_TRUE(check.error.startsWith(QString::fromUtf8(c.wrongField)))
             << check.error.toStdString();
+        // The window puts the cursor into the field the text names.
+        const char* const named[] = {"小时", "分钟", "秒"};
+        EXPECT_STREQ(named[static_cast<int>(check.badField)], c.wrongField);
     }
 }
 
@@ -133,11 +136,48 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCheckCase{"12", "x", "y", {}, kMinutes},   // the first wrong field
         FieldCheckCase{"99", "99", "99", {}, kHours}));
 
-TEST(CheckTimeFields, EachErrorNamesItsRange)
+TEST(CheckTimeFields, EachErrorNamesItsRangeAndEndsAsChineseText)
 {
-    EXPECT_TRUE(CheckTimeFields("24", "0", "0").error.contains("00 到 23"));
-    EXPECT_TRUE(CheckTimeFields("0", "60", "0").error.contains("00 到 59"));
-    EXPECT_TRUE(CheckTimeFields("0", "0", "60").error.contains("00 到 59"));
+    for (const auto& [check, range] : {std::pair{CheckTimeFields("24", "0", "0"), "00 到 23"},
+                                       std::pair{CheckTimeFields("0", "60", "0"), "00 到 59"},
+                                       std::pair{CheckTimeFields("0", "0", "60"), "00 到 59"}}) {
+        EXPECT_TRUE(check.error.contains(QString::fromUtf8(range))) << check.error.toStdString();
+        EXPECT_TRUE(check.error.endsWith(u'。')) << check.error.toStdString();
+    }
 }
+
+struct PrepareCase
+{
+    QString hours, minutes, seconds, typed;
+    QString entry;   // empty when refused
+    QString message; // as shown back in the field
+};
+
+class PrepareEntryTest : public testing::TestWithParam<PrepareCase>
+{};
+
+TEST_P(PrepareEntryTest, GivesTheLineToStoreOrARefusal)
+{
+    const PrepareCase& c = GetParam();
+    const EntryToStore result = PrepareEntry(c.hours, c.minutes, c.seconds, c.typed);
+    EXPECT_EQ(result.check.ok, !c.entry.isEmpty());
+    EXPECT_EQ(result.entry, c.entry);
+    EXPECT_EQ(result.message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrepareEntryTest,
+    testing::Values(PrepareCase{"12", "30", "00", "午饭", "12:30:00=午饭", "午饭"},
+                    PrepareCase{"7", "0", "5", "", "07:00:05=无提示", "无提示"},
+                    PrepareCase{"08", "00", "00", "a=b", "08:00:00=a=b", "a=b"},
+                    // A pasted second line or NUL never reaches the file.
+                    PrepareCase{"08", "00", "00", "first\nsecond", "08:00:00=first", "first"},
+                    PrepareCase{"08", "00", "00", "one\r\ntwo", "08:00:00=one", "one"},
+                    PrepareCase{"08", "00", "00", QStringLiteral("nul") + QChar(0) + "x",
+                                "08:00:00=nul", "nul"},
+                    PrepareCase{"08", "00", "00", "\nrest", "08:00:00=无提示", "无提示"},
+                    // A time that can never fire is refused, whatever the message.
+                    PrepareCase{"24", "00", "00", "x", "", ""},
+                    PrepareCase{"8", "", "0", "x", "", ""}));
 
 } // namespace
