@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 bool IsXEmbedIcon(const QObject* object)
@@ -50,6 +52,8 @@ bool TrayClicks::eventFilter(QObject* watched, QEvent* event)
     switch (type) {
     case QEvent::MouseButtonDblClick:
         menuDelay_.stop();
+        // The release that ends a double-click opens no menu.
+        inDoubleClick_ = true;
         Q_EMIT ShowRequested();
         return true;
     case QEvent::MouseButtonPress:
@@ -60,6 +64,8 @@ bool TrayClicks::eventFilter(QObject* watched, QEvent* event)
         }
         return mouse->button() == Qt::MiddleButton;
     case QEvent::MouseButtonRelease:
+        if (std::exchange(inDoubleClick_, false))
+            return true;
         if (mouse->button() == Qt::RightButton) {
             menuAt_ = mouse->globalPosition().toPoint();
             menuDelay_.start();

@@ -38,4 +38,5 @@ private:
     QSystemTrayIcon* icon_;
     QTimer menuDelay_;
     QPoint menuAt_;
+    bool inDoubleClick_ = false;
 };
