@@ -1,9 +1,12 @@
+#include "QtTranslations.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 TEST_F(WindowTest, HideAndShowThroughTheTrayAndTheButton)
 {
@@ -130,4 +133,21 @@ TEST_F(WindowTest, TheRealErrorBoxIsAnErrorWithOkCaptionedWithTheTitle)
     EXPECT_EQ(text, QStringLiteral("Service refused the notification."));
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+TEST(QtTranslations, StandardButtonsReadChineseOnAChineseLocaleOnly)
+{
+    auto* app = QCoreApplication::instance();
+    const auto okText = [] {
+        QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok);
+        return box.button(QMessageBox::Ok)->text().remove(u'&');
+    };
+    EXPECT_FALSE(InstallQtTranslations(*app, QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(okText(), QStringLiteral("OK"));
+    ASSERT_TRUE(InstallQtTranslations(*app, QLocale(QLocale::Chinese, QLocale::China)));
+    EXPECT_EQ(okText(), QStringLiteral("确定"));
+    for (QTranslator* t : app->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

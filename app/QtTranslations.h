@@ -1,0 +1,8 @@
+#pragma once
+
+class QCoreApplication;
+class QLocale;
+
+// Loads Qt's own translations (standard buttons read 确定/关闭) when the
+// locale is Chinese; other locales keep what Qt shows. True when loaded.
+bool InstallQtTranslations(QCoreApplication& app, const QLocale& locale);
