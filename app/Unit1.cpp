@@ -171,6 +171,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
                 &TForm1::NotificationCenter1ReceiveLocalNotification);
         connect(NotificationCenter1, &Notifier::Failed, this,
                 [this](const QString& message) { ShowError(message); });
+        connect(NotificationCenter1, &Notifier::Unanswered, this,
+                [this](const QString& message) { LogError(message); });
+        connect(NotificationCenter1, &Notifier::Snoozed, this, &TForm1::Snooze);
     }
 
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -219,18 +222,27 @@ void TForm1::ApplyFonts()
     Label2->setFont(SongTi(16, true));
 }
 
+void TForm1::LogError(const QString& text) noexcept
+{
+    try {
+        if (services_.errorLog) {
+            services_.errorLog(text);
+        } else {
+            std::fprintf(stderr, "vellidor: %s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+    } catch (...) {
+        std::fputs("vellidor: logging failed\n", stderr);
+    }
+}
+
 void TForm1::ShowError(const QString& message) noexcept
 {
     try {
         const QString text = ErrorBoxText(message);
         // A second box over an open one would pile up, one per failing tick.
         if (errorBoxOpen_) {
-            if (services_.errorLog) {
-                services_.errorLog(text);
-            } else {
-                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-                std::fflush(stderr);
-            }
+            LogError(text);
             return;
         }
         errorBoxOpen_ = true;
@@ -315,8 +327,11 @@ int TForm1::SelectedRow() const
 void TForm1::RemoveSelected()
 {
     const int row = SelectedRow();
-    if (row >= 0)
+    if (row >= 0) {
         delete ListBox1->takeItem(row);
+        // A snoozed alarm whose entry was deleted or edited does not come back.
+        DropSnoozesOfRemovedEntries();
+    }
     // Qt hands the selection on to a neighbour; the next 删除 or 编辑 must not
     // act on an entry the user never chose.
     ListBox1->selectionModel()->clear();
@@ -351,19 +366,27 @@ void TForm1::Timer_SYSTIMETimer()
         QList<int> fired;
         for (const QDateTime& second : secondTracker_.SecondsToExamine(now))
             fired += MatchingEntries(entries, ClockText(second));
-        if (fired.isEmpty())
+        QList<Snoozed> due;
+        for (qsizetype i = 0; i < snoozed_.size();) {
+            if (snoozed_[i].dueSecs <= now.toSecsSinceEpoch())
+                due.append(snoozed_.takeAt(i));
+            else
+                ++i;
+        }
+        if (fired.isEmpty() && due.isEmpty())
             return;
         // One start however many alarms this tick holds: restarts in quick
         // succession can leave a sound device playing silence.
         services_.ring->PlayRing();
-        if (!NotificationCenter1 || !NotificationCenter1->Available())
-            return;
         for (const int index : fired) {
             const QString& entry = entries.at(index);
-            NotificationCenter1->Present({QStringLiteral("MyNotification") + EntryTime(entry),
-                                          QStringLiteral("信息提示"),
-                                          QStringLiteral("通知内容") + EntryMessage(entry)});
+            Present({QStringLiteral("MyNotification") + EntryTime(entry),
+                     QStringLiteral("信息提示"), QStringLiteral("通知内容") + EntryMessage(entry),
+                     true},
+                    entry);
         }
+        for (const Snoozed& again : due)
+            Present(again.notification, again.entry);
     });
 }
 
@@ -380,9 +403,41 @@ void TForm1::showEvent(QShowEvent* event)
     Guarded([&] { RefreshClockTexts(services_.clock->Now()); });
 }
 
-void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& /*name*/)
+void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
 {
-    Guarded([&] { services_.ring->StopRing(); });
+    Guarded([&] {
+        // The list of missed alarms only informs; it never rang.
+        if (name == kMissedName)
+            return;
+        services_.ring->StopRing();
+    });
+}
+
+void TForm1::Present(const LocalNotification& notification, const QString& entry)
+{
+    lastPresented_.insert(notification.name, {0, notification, entry});
+    if (NotificationCenter1 && NotificationCenter1->Available())
+        NotificationCenter1->Present(notification);
+}
+
+void TForm1::Snooze(const QString& name)
+{
+    Guarded([&] {
+        services_.ring->StopRing();
+        const auto found = lastPresented_.constFind(name);
+        if (found == lastPresented_.cend())
+            return;
+        Snoozed again = *found;
+        again.dueSecs = services_.clock->Now().toSecsSinceEpoch() + kSnoozeSecs;
+        snoozed_.append(again);
+    });
+}
+
+void TForm1::DropSnoozesOfRemovedEntries()
+{
+    const QStringList entries = AlarmItems();
+    snoozed_.removeIf(
+        [&](const Snoozed& s) { return !s.entry.isNull() && !entries.contains(s.entry); });
 }
 
 void TForm1::StoreEntry(bool replaceSelected)

@@ -7,7 +7,9 @@
 #include "AppError.h"
 #include "Clock.h"
 #include "Countdown.h"
+#include "Notifier.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -136,6 +138,7 @@ private:
         }
     }
     void ShowError(const QString& message) noexcept;
+    void LogError(const QString& text) noexcept;
 
     void ApplyFonts();
     void ArmSysTimer(const QDateTime& now);
@@ -147,12 +150,28 @@ private:
     QStringList AlarmItems() const;
     QString AlarmPath() const;
     void StoreEntry(bool replaceSelected);
+    // Presents a notification and remembers it, with the entry it is for
+    // (null for the countdown), should the user snooze it.
+    void Present(const LocalNotification& notification, const QString& entry);
+    void Snooze(const QString& name);
+    void DropSnoozesOfRemovedEntries();
     void AppendEntry(const QString& entry);
     void ShowRefusal(const QString& text);
     void ExitProgram();
     void QuitProgram();
 
+    struct Snoozed
+    {
+        qint64 dueSecs = 0; // wall clock, so a suspended laptop catches up at once
+        LocalNotification notification;
+        QString entry;
+    };
+    static constexpr qint64 kSnoozeSecs = 5 * 60;
+    static inline const QString kMissedName = QStringLiteral("MyNotificationMissed");
+
     FormServices services_;
+    QHash<QString, Snoozed> lastPresented_;
+    QList<Snoozed> snoozed_;
     AlarmFile alarmFile_;
     SecondTracker secondTracker_;
     Countdown countdown_;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -15,11 +17,15 @@ const QString kAppName = QStringLiteral("Vellidor");
 // A click on the notification's body invokes the action named "default".
 const QString kDefaultAction = QStringLiteral("default");
 const QString kDefaultActionLabel = QStringLiteral("知道了");
+const QString kSnoozeAction = QStringLiteral("snooze");
+const QString kSnoozeActionLabel = QStringLiteral("5分钟后再提醒");
+// The notification specification's urgency hint: 2 is critical.
+constexpr uchar kCriticalUrgency = 2;
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString appIcon,
-                                         QObject* parent)
-    : Notifier(parent), bus_(bus), appIcon_(std::move(appIcon))
+                                         QObject* parent, int callTimeoutMs)
+    : Notifier(parent), bus_(bus), appIcon_(std::move(appIcon)), callTimeoutMs_(callTimeoutMs)
 {
     if (!bus_.isConnected()) {
         return;
@@ -131,10 +137,19 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
             .replace(u'<', QStringLiteral("&lt;"))
             .replace(u'>', QStringLiteral("&gt;"));
     }
-    call.setArguments({kAppName, shown.id, appIcon_, notification.title, body,
-                       QStringList{kDefaultAction, kDefaultActionLabel}, QVariantMap{},
-                       qint32(-1)});
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    QStringList actions{kDefaultAction, kDefaultActionLabel};
+    QVariantMap hints;
+    if (notification.ringing) {
+        actions << kSnoozeAction << kSnoozeActionLabel;
+        // Kept on screen until acted on, shown under do-not-disturb where the
+        // server allows it, and silent: the program rings itself.
+        hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency));
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    }
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vellidor"));
+    call.setArguments(
+        {kAppName, shown.id, appIcon_, notification.title, body, actions, hints, qint32(-1)});
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, name = notification.name](QDBusPendingCallWatcher* finished) {
                 OnNotifyFinished(finished, name);
@@ -146,11 +161,26 @@ void FreedesktopNotifier::OnNotifyFinished(QDBusPendingCallWatcher* watcher, con
     watcher->deleteLater();
     const QDBusPendingReply<uint> reply = *watcher;
     // Still marked as waiting here, so that forgetting an old id keeps its queue.
-    if (reply.isError()) {
+    const QDBusError::ErrorType error =
+        reply.isError() ? reply.error().type() : QDBusError::NoError;
+    if (error == QDBusError::NoReply || error == QDBusError::Timeout ||
+        error == QDBusError::TimedOut) {
+        // The server is stuck, not refusing: a box would only say that D-Bus
+        // waited, and the ring has already started.
+        if (!std::exchange(unanswered_, true)) {
+            Q_EMIT Unanswered(
+                QStringLiteral(
+                    "the desktop's notification service (%1) did not answer within %2 s; "
+                    "alarms still ring, without their notification")
+                    .arg(kService)
+                    .arg(callTimeoutMs_ / 1000.0));
+        }
+    } else if (reply.isError()) {
         ReportFailure(reply.error().message().isEmpty() ? reply.error().name()
                                                         : reply.error().message());
     } else {
         failing_ = false;
+        unanswered_ = false;
         const uint id = reply.value();
         if (byName_[name].id != id) {
             Forget(byName_[name].id);
@@ -173,7 +203,6 @@ void FreedesktopNotifier::OnNotifyFinished(QDBusPendingCallWatcher* watcher, con
 
 void FreedesktopNotifier::OnActionInvoked(uint id, const QString& actionKey)
 {
-    Q_UNUSED(actionKey)
     const auto found = nameById_.constFind(id);
     if (found == nameById_.cend()) {
         return; // another program's notification
@@ -185,7 +214,10 @@ void FreedesktopNotifier::OnActionInvoked(uint id, const QString& actionKey)
     close.setArguments({id});
     bus_.asyncCall(close);
     Forget(id);
-    Q_EMIT Activated(name);
+    if (actionKey == kSnoozeAction)
+        Q_EMIT Snoozed(name);
+    else
+        Q_EMIT Activated(name);
 }
 
 void FreedesktopNotifier::OnNotificationClosed(uint id, uint reason)

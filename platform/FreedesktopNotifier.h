@@ -18,8 +18,12 @@ class FreedesktopNotifier final : public Notifier
 {
     Q_OBJECT
 public:
-    // appIcon: a file path the server can read, or empty.
-    FreedesktopNotifier(const QDBusConnection& bus, QString appIcon, QObject* parent);
+    // appIcon: an icon name or a file path the server can read, or empty.
+    // callTimeoutMs bounds the wait for the server's answer.
+    FreedesktopNotifier(const QDBusConnection& bus, QString appIcon, QObject* parent,
+                        int callTimeoutMs = kDefaultCallTimeoutMs);
+
+    static constexpr int kDefaultCallTimeoutMs = 25000;
 
     bool Available() const override;
     void Present(const LocalNotification& notification) override;
@@ -55,8 +59,10 @@ private:
     QString appIcon_;
     bool owned_ = false;       // the service has an owner on the bus now
     bool activatable_ = false; // the bus would start a server on the first call
+    int callTimeoutMs_;
     int probesPending_ = 0;
     bool failing_ = false;
+    bool unanswered_ = false;
     // Whether the server reads the body as markup; assumed until it answers,
     // as most do, so that "<" or "&" in a message never cut it short.
     bool bodyMarkup_ = true;

@@ -9,6 +9,9 @@ struct LocalNotification
     QString name;      // identifies it: a later one with the same name replaces it on screen
     QString title;     // first (heading) line
     QString alertBody; // second line
+    // An alarm that rings: it stays on screen until acted on, the server adds
+    // no sound of its own, and it offers to come back in five minutes.
+    bool ringing = false;
 };
 
 // The desktop's notification service. Present() never blocks the caller.
@@ -26,6 +29,10 @@ public:
 Q_SIGNALS:
     // The user activated one of our notifications.
     void Activated(const QString& name);
+    // The user asked a ringing one to come back in five minutes.
+    void Snoozed(const QString& name);
+    // The service did not answer in time; reported once per run of failures.
+    void Unanswered(const QString& message);
     // The service refused a notification; reported once per run of failures.
     void Failed(const QString& message);
 };

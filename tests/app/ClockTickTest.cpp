@@ -174,3 +174,51 @@ TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
     emit notifier->Failed(QStringLiteral("Refused"));
     EXPECT_EQ(boxes.size(), 2);
 }
+
+// "5分钟后再提醒" silences the ring and brings the same alarm back five minutes
+// later; deleting or editing its entry first cancels it.
+TEST_F(WindowTest, ASnoozedAlarmComesBackAfterFiveMinutesUnlessItsEntryIsGone)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=a\r\n08:00:01=b\r\n08:00:02=c\r\n"));
+    clock.SetNow(At(7, 59, 59));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    for (int s = 0; s <= 2; ++s) {
+        clock.SetNow(At(8, 0, s));
+        f.Timer_SYSTIMETimer();
+        ASSERT_EQ(notifier->presented.size(), s + 1);
+        EXPECT_TRUE(notifier->presented.last().ringing);
+        emit notifier->Snoozed(notifier->presented.last().name);
+        EXPECT_FALSE(ring.ringing);
+    }
+    // c's entry is deleted before its snooze is due.
+    f.ListBox1->item(2)->setSelected(true);
+    f.Button5Click();
+
+    const auto tickAt = [&](int m, int s) {
+        clock.SetNow(At(8, m, s));
+        f.Timer_SYSTIMETimer();
+    };
+    tickAt(4, 59);
+    EXPECT_EQ(notifier->presented.size(), 3) << "nothing comes back early";
+    tickAt(5, 0);
+    ASSERT_EQ(notifier->presented.size(), 4);
+    EXPECT_EQ(notifier->presented[3].alertBody, QStringLiteral("通知内容a"));
+    EXPECT_EQ(notifier->presented[3].title, QStringLiteral("信息提示"));
+    EXPECT_TRUE(ring.ringing);
+    // A late tick (a suspended laptop) brings back what fell due meanwhile.
+    tickAt(9, 0);
+    ASSERT_EQ(notifier->presented.size(), 5);
+    EXPECT_EQ(notifier->presented[4].alertBody, QStringLiteral("通知内容b"));
+    tickAt(20, 0);
+    EXPECT_EQ(notifier->presented.size(), 5) << "the deleted entry's snooze came back";
+}
+
+TEST_F(WindowTest, AStuckNotificationServiceIsLoggedNotBoxed)
+{
+    TForm1& f = Open();
+    emit notifier->Unanswered(QStringLiteral("the notification service did not answer"));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(logged, QStringList{QStringLiteral("the notification service did not answer")});
+    (void)f;
+}

@@ -180,8 +180,35 @@ TEST_F(NotifierTest, NotifyCarriesTheAlarmAsTheServiceExpectsIt)
     ASSERT_EQ(call.actions.size(), 2);
     EXPECT_EQ(call.actions[0], u"default");
     EXPECT_FALSE(call.actions[1].isEmpty());
-    EXPECT_TRUE(call.hints.isEmpty());
+    EXPECT_EQ(call.hints.keys(), QStringList{QStringLiteral("desktop-entry")});
+    EXPECT_EQ(call.hints.value(QStringLiteral("desktop-entry")).toString(), u"vellidor");
     EXPECT_EQ(call.expireTimeout, -1);
+}
+
+// Alarms stay until acted on (urgency critical), the server adds no sound of
+// its own, and the user can ask for it again in five minutes.
+TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
+{
+    QSignalSpy activated(&notifier_, &Notifier::Activated);
+    QSignalSpy snoozed(&notifier_, &Notifier::Snoozed);
+    LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("开会"));
+    alarm.ringing = true;
+    notifier_.Present(alarm);
+    notifier_.Present(alarm); // its id is known once the second goes out
+    ASSERT_TRUE(WaitForCalls(2));
+    const NotifyCall& call = server_.calls[0];
+    EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).metaType().id(), QMetaType::UChar);
+    EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(call.hints.value(QStringLiteral("suppress-sound")), QVariant(true));
+    ASSERT_EQ(call.actions.size(), 4);
+    EXPECT_EQ(call.actions[2], u"snooze");
+    EXPECT_EQ(call.actions[3], u"5分钟后再提醒");
+
+    server_.EmitSignal(QStringLiteral("ActionInvoked"),
+                       {server_.calls[1].replacesId, QStringLiteral("snooze")});
+    ASSERT_TRUE(snoozed.wait(kPatienceMs));
+    EXPECT_EQ(snoozed[0][0].toString(), alarm.name);
+    EXPECT_TRUE(activated.isEmpty());
 }
 
 // The message is plain text; a server that reads markup would cut "<3" or
@@ -304,6 +331,30 @@ TEST_F(NotifierTest, RefusalsAreReportedOncePerRunOfFailures)
     notifier_.Present(alarm);
     ASSERT_TRUE(WaitForCalls(7));
     EXPECT_EQ(failed.size(), 2) << "a success in between starts a new run";
+}
+
+// A server that never answers is stuck, not refusing: no error box after 25 s
+// with D-Bus's own words, one line naming the service instead.
+TEST(NotifierStuckServer, AnUnansweredCallIsReportedOnceAndNamesTheService)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    FakeServer server{QStringLiteral("stuck-server")};
+    server.mode = FakeServer::Mode::Hold;
+    ASSERT_TRUE(server.Start());
+    QObject owner;
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus(), QString(), &owner, 300);
+    QSignalSpy failed(&notifier, &Notifier::Failed);
+    QSignalSpy unanswered(&notifier, &Notifier::Unanswered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("a")));
+    notifier.Present(Alarm(QStringLiteral("07:31:00"), QStringLiteral("b")));
+    ASSERT_TRUE(unanswered.wait(kPatienceMs));
+    QTest::qWait(600);
+    EXPECT_EQ(unanswered.size(), 1);
+    EXPECT_TRUE(unanswered[0][0].toString().contains(kService))
+        << unanswered[0][0].toString().toStdString();
+    EXPECT_TRUE(failed.isEmpty());
+    server.Stop();
 }
 
 TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
