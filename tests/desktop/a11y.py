@@ -10,11 +10,16 @@ Controls are named by role and accessible name, never by position:
     a11y.py items [NAME]        the items of the list NAME (default 提醒列表)
     a11y.py unnamed             controls with an empty name: role, focusable
     a11y.py dump                the whole tree with extents and states
+    a11y.py window              extents of the window as the tree gives them
     a11y.py ready               succeeds once the program is in the tree
 
 NAME may list alternatives as "a|b". When several controls match, a showing
 one is taken. The program is found by the process id in APP_PID, else by
 its name. Exit status 1 and a line on stderr when nothing matches.
+
+Qt gives extents in its own device-independent pixels; A11Y_SCALE (the
+window's width on the screen over its width in the tree) turns them into
+screen pixels.
 """
 
 import os
@@ -84,7 +89,8 @@ def states(node):
 
 def extents(node):
     box = node.get_extents(Atspi.CoordType.SCREEN)
-    return box.x, box.y, box.width, box.height
+    scale = float(os.environ.get("A11Y_SCALE") or 1)
+    return tuple(round(v * scale) for v in (box.x, box.y, box.width, box.height))
 
 
 def find(role, name):
@@ -118,8 +124,7 @@ def focused():
 
 
 def text_of(node):
-    iface = node.get_text_iface()
-    if iface is not None:
+    if "Text" in node.get_interfaces():
         return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
     return node.get_name() or ""
 
@@ -152,9 +157,13 @@ def main(argv):
             role = node.get_role_name()
             if role in ("application", "filler", "layered pane", "status bar"):
                 continue
-            if not (node.get_name() or ""):
-                flags = states(node)
+            flags = states(node)
+            # A control hidden for good is nobody's to reach.
+            if "visible" in flags and not (node.get_name() or ""):
                 print("%s\t%s" % (role, "focusable" if "focusable" in flags else ""))
+    elif command == "window":
+        app = application()
+        print("%d %d %d %d" % extents(app.get_child_at_index(0)))
     elif command == "dump":
         for node, depth in walk(application()):
             print(

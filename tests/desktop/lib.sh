@@ -151,6 +151,7 @@ app_start() {
         ;;
     esac
     desktop_wait_for 30 a11y ready || fail "the program's window is not in the accessibility tree"
+    a11y_measure_scale
     note "program $APP_PID: window $MAIN_WIN, tray icon ${ICON_WIN:-${SNI_ITEM:-none}}"
 }
 
@@ -317,8 +318,22 @@ sni_call() {
 # 07:00:00=起床); NAME may give alternatives as "a|b". Never by a position
 # copied from the form: what the mouse meets is what counts.
 
+A11Y_SCALE=1
+
 a11y() {
-    APP_PID=$APP_PID "$DESKTOP_PYTHON" "$DESKTOP_TESTS_DIR/a11y.py" "$@"
+    APP_PID=$APP_PID A11Y_SCALE=$A11Y_SCALE "$DESKTOP_PYTHON" "$DESKTOP_TESTS_DIR/a11y.py" "$@"
+}
+
+# Qt gives extents in its own pixels, which a scale factor makes differ from
+# the screen's: the window's width on the screen over its width in the tree.
+a11y_measure_scale() {
+    local tree_w screen_w
+    A11Y_SCALE=1
+    read -r _ _ tree_w _ <<<"$(a11y window)"
+    screen_w=$(xwininfo -id "$MAIN_WIN" | sed -n 's/^ *Width: *//p')
+    if [[ "$tree_w" =~ ^[0-9]+$ && "$screen_w" =~ ^[0-9]+$ ]] && ((tree_w > 0)); then
+        A11Y_SCALE=$(awk -v s="$screen_w" -v t="$tree_w" 'BEGIN { printf "%.4f", s / t }')
+    fi
 }
 
 # x y width height of the control, in screen pixels.
@@ -469,6 +484,12 @@ dunst_history_bodies() {
         sed 's/.*"data" *: *"\([^"]*\)".*/\1/'
 }
 
+# Whether the window can still be reached: mapped, or iconic (minimized) as
+# WM_STATE says. Withdrawn (hidden) is not.
+window_reachable() {
+    window_viewable "$1" || xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
+}
+
 # --- files ----------------------------------------------------------------------
 
 xdg_open_lines() {
@@ -477,6 +498,16 @@ xdg_open_lines() {
     else
         echo 0
     fi
+}
+
+# The entries of a time.dat that holds plain ASCII lines, one a line.
+dat_entries() {
+    tr -d '\r' <"$1"
+}
+
+# Succeeds when the list shows exactly the lines given, in any order.
+list_holds() {
+    [[ "$(list_items | sort)" == "$(printf '%s\n' "$@" | sort)" ]]
 }
 
 xdg_open_count_is() {
