@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private, headless desktop for the end-to-end tests: X server, session bus
 # without service activation, notification server, sound server with a null
-# sink, XEmbed tray host, a fresh HOME and a fake xdg-open first on PATH.
+# sink, accessibility bus, a tray host, a fresh HOME and a fake xdg-open
+# first on PATH.
 # Every process is started in the foreground by this shell and ended by its
 # process id, so nothing of the machine's own desktop is used or left behind.
 #
@@ -14,9 +15,13 @@
 #   ...
 #   desktop_session_stop           # also from a trap; safe to call twice
 #
+# DESKTOP_TRAY picks the tray host: xembed (trayer, the default), sni (a
+# StatusNotifierWatcher of the tests' own, no XEmbed tray) or none.
+#
 # Exported for the tests: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR,
 # HOME, PULSE_SERVER, PATH (fake xdg-open first), DESKTOP_DIR, DESKTOP_SINK,
-# DESKTOP_DUNST_LOG, DESKTOP_XDG_OPEN_LOG, DESKTOP_TRAYER_PID.
+# DESKTOP_DUNST_LOG, DESKTOP_XDG_OPEN_LOG, DESKTOP_TRAY, DESKTOP_TRAYER_PID
+# (xembed only), DESKTOP_PYTHON (a python3 with the GObject bindings).
 
 DESKTOP_CONFIG_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/desktop" && pwd)
 DESKTOP_PIDS=()
@@ -65,6 +70,21 @@ desktop__tray_owned() {
     xwininfo -root -children 2>/dev/null | grep -qF '"panel"'
 }
 
+desktop__name_owned() {
+    dbus-send --session --dest=org.freedesktop.DBus --print-reply / \
+        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+# The first python3 that has the GObject bindings (a python3 of its own
+# earlier on PATH may lack the distribution's packages).
+desktop__python() {
+    local python
+    for python in python3 /usr/bin/python3; do
+        "$python" -c 'import gi' 2>/dev/null && command -v "$python" && return 0
+    done
+    return 1
+}
+
 desktop_session_start() {
     local dir=$1
     mkdir -p "$dir"
@@ -111,10 +131,33 @@ desktop_session_start() {
     dunst -config "$DESKTOP_CONFIG_DIR/dunstrc" -print >"$DESKTOP_DUNST_LOG" 2>"$DESKTOP_DIR/log/dunst-errors.log" &
     DESKTOP_PIDS+=($!)
 
-    trayer --edge bottom --align right --widthtype request --height 32 --expand true \
-        --transparent false --SetDockType true >"$DESKTOP_DIR/log/trayer.log" 2>&1 &
+    DESKTOP_PYTHON=$(desktop__python) || desktop__fail "no python3 with the GObject bindings" || return 1
+    export DESKTOP_PYTHON
+
+    # The accessibility bus, so that the tests can see the window as a screen
+    # reader does. The session bus starts nothing on demand: start it here.
+    /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 \
+        >"$DESKTOP_DIR/log/at-spi.log" 2>&1 &
     DESKTOP_PIDS+=($!)
-    export DESKTOP_TRAYER_PID=$!
+
+    export DESKTOP_TRAY=${DESKTOP_TRAY:-xembed}
+    DESKTOP_TRAYER_PID=
+    case "$DESKTOP_TRAY" in
+    xembed)
+        trayer --edge bottom --align right --widthtype request --height 32 --expand true \
+            --transparent false --SetDockType true >"$DESKTOP_DIR/log/trayer.log" 2>&1 &
+        DESKTOP_PIDS+=($!)
+        DESKTOP_TRAYER_PID=$!
+        ;;
+    sni)
+        "$DESKTOP_PYTHON" "$DESKTOP_CONFIG_DIR/sni-watcher.py" serve \
+            >"$DESKTOP_DIR/log/sni-watcher.log" 2>&1 &
+        DESKTOP_PIDS+=($!)
+        ;;
+    none) ;;
+    *) desktop__fail "DESKTOP_TRAY is '$DESKTOP_TRAY', want xembed, sni or none" || return 1 ;;
+    esac
+    export DESKTOP_TRAYER_PID
 
     desktop_wait_for 20 pactl info || desktop__fail "pulseaudio did not start" || return 1
     # An idle null sink renders in blocks of two seconds, so a new stream (the
@@ -128,7 +171,15 @@ desktop_session_start() {
     pactl suspend-sink "$DESKTOP_SINK" 1 && pactl suspend-sink "$DESKTOP_SINK" 0 ||
         desktop__fail "cannot restart the null sink" || return 1
     desktop_wait_for 20 dunstctl count displayed || desktop__fail "dunst did not start" || return 1
-    desktop_wait_for 20 desktop__tray_owned || desktop__fail "trayer did not start" || return 1
+    desktop_wait_for 20 desktop__name_owned org.a11y.Bus ||
+        desktop__fail "the accessibility bus did not start" || return 1
+    case "$DESKTOP_TRAY" in
+    xembed) desktop_wait_for 20 desktop__tray_owned || desktop__fail "trayer did not start" || return 1 ;;
+    sni)
+        desktop_wait_for 20 desktop__name_owned org.kde.StatusNotifierWatcher ||
+            desktop__fail "the StatusNotifierWatcher did not start" || return 1
+        ;;
+    esac
     printf '%s\n' "${DESKTOP_PIDS[@]}" >"$DESKTOP_DIR/pids"
 }
 

@@ -16,9 +16,8 @@ name=$(window_name "$MAIN_WIN")
 screenshot "$DESKTOP_WORK/window.png"
 note "screenshot: $DESKTOP_WORK/window.png"
 
-# The list box (0,168 327x253 on the alarm page) shows nothing: one colour.
-colours=$(convert "$DESKTOP_WORK/window.png" -crop "$LIST_BOX_INNER" +repage -format %k info:)
-[[ "$colours" == 1 ]] || fail "the alarm list is not empty ($colours colours in its area)"
+items=$(list_items) || fail "no alarm list in the window"
+[[ -z "$items" ]] || fail "the alarm list is not empty: $items"
 [[ ! -e "$dir/time.dat" ]] || fail "start-up wrote time.dat"
 
 launcher="$HOME/Desktop/Vellidor.desktop"

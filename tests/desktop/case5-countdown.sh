@@ -8,10 +8,10 @@ case_begin countdown
 dir=$(app_install app)
 app_start "$dir"
 
-click_at "$COUNTDOWN_TAB_X" "$COUNTDOWN_TAB_Y"
-type_into $((77 + 24)) $((78 + 10)) 0  # SpinEdit1, hours
-type_into $((132 + 24)) $((78 + 10)) 0 # SpinEdit2, minutes
-type_into $((187 + 24)) $((78 + 10)) 3 # SpinEdit3, seconds
+click_control "page tab" 倒计时闹铃
+type_into "spin button" 倒计时小时 0
+type_into "spin button" 倒计时分钟 0
+type_into "spin button" 倒计时秒 3
 
 # Record the sink from before Enter until well after the expected ring.
 record="$CASE_DIR/countdown.wav"
@@ -39,7 +39,7 @@ ge "$onset" 2.5 || fail "the ring began ${onset} s after Enter, before 2.5 s"
 le "$onset" 4.5 || fail "the ring began ${onset} s after Enter, after 4.5 s"
 
 expect_loud 0.5 "the ring before the button is clicked"
-click_page $((61 + 99)) $((274 + 19)) # Button1 "结束"
+click_control "push button" "结束|开始"
 desktop_wait_for 10 sink_silent_now || fail "a click on the button did not silence the ring"
 expect_silent 1 "the sink after the click on the button"
 note "ok"

@@ -9,7 +9,7 @@ url="http://${VELLIDOR_SITE_HOST:?}/?v=Quorvantel1.0.20200203"
 dir=$(app_install app)
 app_start "$dir"
 
-click_at $((84 + 37)) $((454 + 12)) # Button_Update "更新"
+click_control "push button" 更新
 desktop_wait_for 15 xdg_open_count_is 1 || fail "\"更新\" opened nothing"
 tray_menu_pick 4 # 关于
 desktop_wait_for 15 xdg_open_count_is 2 || fail "\"关于\" in the tray menu opened nothing"

@@ -17,7 +17,7 @@ check_add() {
     { printf '%b' "$mark"; printf '%s' "$lines$added" | iconv -f UTF-8 -t "$encoding"; } >"$CASE_DIR/$name.want"
     cp "$dir/time.dat" "$CASE_DIR/$name.before"
     app_start "$dir"
-    click_page $((145 + 37)) $((26 + 12)) # Button3 "添加"
+    click_control "push button" 添加
     changed() { ! cmp -s "$dir/time.dat" "$CASE_DIR/$name.before"; }
     desktop_wait_for 10 changed || fail "$name: \"添加\" did not rewrite time.dat"
     app_stop

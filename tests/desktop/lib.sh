@@ -22,22 +22,13 @@ QUIET_TIME="2026-12-15 07:00:00"
 LOUD_RMS=0.01
 SILENT_RMS=0.001
 
-# Where the pages of the tab widget begin inside the window, and where the
-# second tab ("倒计时闹铃") is, as this program draws them.
-PAGE_X=1
-PAGE_Y=22
-# shellcheck disable=SC2034 # used by the cases
-COUNTDOWN_TAB_X=110
-# shellcheck disable=SC2034 # used by the cases
-COUNTDOWN_TAB_Y=11
-# The list box's inside, without its frame (0,168 327x253 on the alarm page).
-# shellcheck disable=SC2034 # used by the cases
-LIST_BOX_INNER="$((327 - 8))x$((253 - 8))+$((PAGE_X + 4))+$((PAGE_Y + 168 + 4))"
-
 APP_PID=
 APP_DIR=
 MAIN_WIN=
 ICON_WIN=
+SNI_ITEM=
+# More of the environment for the program (NAME=VALUE words), e.g. a scale.
+APP_ENV=()
 
 fail() {
     echo "FAIL: $*" >&2
@@ -121,13 +112,15 @@ app_launch() {
         cd "$HOME" || exit 1
         exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
             FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
-            QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$1/vellidor"
+            QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+            "${APP_ENV[@]}" "$1/vellidor"
     ) >"$2" 2>&1 &
     LAUNCHED_PID=$!
 }
 
 # Starts the copy in APP_DIR with the faked clock, and waits until its window
-# is mapped and its tray icon embedded.
+# is mapped, its tray icon is with the tray host there is, and its controls
+# are in the accessibility tree.
 app_start() {
     APP_DIR=$1
     [[ -x "$APP_DIR/vellidor" ]] || fail "no copy of the program in '$APP_DIR'"
@@ -143,10 +136,23 @@ app_start() {
         fail "no window captioned '$CAPTION' was mapped (windows of the program: $(describe_windows))"
     }
     MAIN_WIN=$(main_window)
-    desktop_wait_for 30 tray_icon_embedded ||
-        fail "the tray icon was not embedded in the tray (windows of the program: $(describe_windows))"
-    ICON_WIN=$(tray_icon)
-    note "program $APP_PID: window $MAIN_WIN, tray icon $ICON_WIN"
+    ICON_WIN=
+    SNI_ITEM=
+    case "$DESKTOP_TRAY" in
+    xembed)
+        desktop_wait_for 30 tray_icon_embedded ||
+            fail "the tray icon was not embedded in the tray (windows of the program: $(describe_windows))"
+        ICON_WIN=$(tray_icon)
+        ;;
+    sni)
+        desktop_wait_for 30 sni_item_registered ||
+            fail "the program registered no StatusNotifierItem (watcher's log: $(cat "$DESKTOP_DIR/log/sni-watcher.log"))"
+        SNI_ITEM=$(sni_items | head -n 1)
+        ;;
+    esac
+    desktop_wait_for 30 a11y ready || fail "the program's window is not in the accessibility tree"
+    a11y_measure_scale
+    note "program $APP_PID: window $MAIN_WIN, tray icon ${ICON_WIN:-${SNI_ITEM:-none}}"
 }
 
 app_running() {
@@ -259,26 +265,6 @@ tray_holds() {
     [[ -n "$panel" ]] && xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$1") "
 }
 
-# Clicks at a point of the main window's client area (pixels, as Unit1.ui
-# places the controls).
-click_at() {
-    xdotool mousemove --window "$MAIN_WIN" "$1" "$2" click "${3:-1}"
-    park_mouse
-}
-
-# Clicks at a point of a page of the tab widget (Unit1.ui places the
-# controls relative to their page).
-click_page() {
-    click_at $((PAGE_X + $1)) $((PAGE_Y + $2)) "${3:-1}"
-}
-
-# Focuses a field of the current page with a click and replaces its text.
-type_into() {
-    click_page "$1" "$2"
-    xdotool key --delay 30 ctrl+a
-    xdotool type --delay 30 "$3"
-}
-
 # Moves the mouse where it opens no tooltip.
 park_mouse() {
     xdotool mousemove 5 400
@@ -308,6 +294,116 @@ tray_menu_pick() {
     xdotool key --delay 50 "${keys[@]}" Return
     park_mouse
     desktop_wait_for 10 popup_closed || true
+}
+
+# --- StatusNotifierItem --------------------------------------------------------
+
+sni_items() {
+    "$DESKTOP_PYTHON" "$DESKTOP_TESTS_DIR/sni-watcher.py" items
+}
+
+sni_item_registered() {
+    [[ -n "$(sni_items)" ]]
+}
+
+# Calls METHOD (Activate, SecondaryActivate, ContextMenu) at 0,0 once on the
+# program's item.
+sni_call() {
+    "$DESKTOP_PYTHON" "$DESKTOP_TESTS_DIR/sni-watcher.py" call "$SNI_ITEM" "$1"
+}
+
+# --- accessibility ------------------------------------------------------------
+# Controls are found as a screen reader finds them, by role and accessible
+# name ("push button" 删除, "text" 分钟, "page tab" 倒计时闹铃, "list item"
+# 07:00:00=起床); NAME may give alternatives as "a|b". Never by a position
+# copied from the form: what the mouse meets is what counts.
+
+A11Y_SCALE=1
+
+a11y() {
+    APP_PID=$APP_PID A11Y_SCALE=$A11Y_SCALE "$DESKTOP_PYTHON" "$DESKTOP_TESTS_DIR/a11y.py" "$@"
+}
+
+# Qt gives extents in its own pixels, which a scale factor makes differ from
+# the screen's: the window's width on the screen over its width in the tree.
+a11y_measure_scale() {
+    local tree_w screen_w
+    A11Y_SCALE=1
+    read -r _ _ tree_w _ <<<"$(a11y window)"
+    screen_w=$(xwininfo -id "$MAIN_WIN" | sed -n 's/^ *Width: *//p')
+    if [[ "$tree_w" =~ ^[0-9]+$ && "$screen_w" =~ ^[0-9]+$ ]] && ((tree_w > 0)); then
+        A11Y_SCALE=$(awk -v s="$screen_w" -v t="$tree_w" 'BEGIN { printf "%.4f", s / t }')
+    fi
+}
+
+# x y width height of the control, in screen pixels.
+control_extents() {
+    a11y extents "$1" "$2"
+}
+
+control_states() {
+    a11y states "$1" "$2"
+}
+
+control_has_state() {
+    [[ " $(control_states "$1" "$2") " == *" $3 "* ]]
+}
+
+control_lacks_state() {
+    local states
+    states=$(control_states "$1" "$2") && [[ " $states " != *" $3 "* ]]
+}
+
+control_text() {
+    a11y text "$1" "$2"
+}
+
+# Role and name of the focused control, separated by a tab.
+focused_control() {
+    a11y focused
+}
+
+focused_is() {
+    [[ "$(focused_control)" == "$1"$'\t'"$2" ]]
+}
+
+# The entries the list shows, one a line.
+list_items() {
+    a11y items
+}
+
+# Clicks the centre of the control as a person would, with mouse button
+# BUTTON (1 left, 2 middle, 3 right) COUNT times. Whatever lies over that
+# point takes the click, so the click must be seen to reach the control: an
+# editable control or a list gets the focus, an item or a page tab gets
+# selected. A button's effect is for the case to check.
+click_control() {
+    local role=$1 name=$2 button=${3:-1} count=${4:-1}
+    local extents x y w h
+    extents=$(control_extents "$role" "$name") || fail "no $role '$name' to click: $(a11y dump)"
+    read -r x y w h <<<"$extents"
+    if ! control_has_state "$role" "$name" showing || ((w <= 0 || h <= 0)); then
+        fail "the $role '$name' is not on screen ($extents, $(control_states "$role" "$name"))"
+    fi
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click --repeat "$count" --delay 80 "$button"
+    park_mouse
+    local want=
+    case "$role" in
+    text | "spin button" | "password text" | list) want=focused ;;
+    "list item") want=selected ;;
+    # Qt marks the current page tab focused, whether the tab bar is or not.
+    "page tab") want=focused ;;
+    esac
+    [[ -z "$want" ]] || desktop_wait_for 5 control_has_state "$role" "$name" "$want" ||
+        fail "a click in the centre of the $role '$name' ($extents) did not reach it: it is not $want;" \
+            "the focus is on '$(focused_control)'"
+}
+
+# Focuses a field with a click in its centre and replaces its text by typing.
+type_into() {
+    click_control "$1" "$2"
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 30 "$3"
 }
 
 screenshot() {
@@ -388,6 +484,12 @@ dunst_history_bodies() {
         sed 's/.*"data" *: *"\([^"]*\)".*/\1/'
 }
 
+# Whether the window can still be reached: mapped, or iconic (minimized) as
+# WM_STATE says. Withdrawn (hidden) is not.
+window_reachable() {
+    window_viewable "$1" || xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
+}
+
 # --- files ----------------------------------------------------------------------
 
 xdg_open_lines() {
@@ -396,6 +498,16 @@ xdg_open_lines() {
     else
         echo 0
     fi
+}
+
+# The entries of a time.dat that holds plain ASCII lines, one a line.
+dat_entries() {
+    tr -d '\r' <"$1"
+}
+
+# Succeeds when the list shows exactly the lines given, in any order.
+list_holds() {
+    [[ "$(list_items | sort)" == "$(printf '%s\n' "$@" | sort)" ]]
 }
 
 xdg_open_count_is() {

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A screen reader finds every control of the window by its name, and no
+# control that takes the focus is left without one.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+case_begin names
+
+dir=$(app_install app)
+app_start "$dir"
+
+controls=(
+    "text:小时" "text:分钟" "text:秒" "text:提示内容" "text:当前时间"
+    "push button:填入当前时间" "push button:添加" "push button:编辑" "push button:删除"
+    "push button:知道了" "list:提醒列表"
+    "spin button:倒计时小时" "spin button:倒计时分钟" "spin button:倒计时秒"
+    "label:倒计时显示" "push button:开始"
+    "push button:更新" "push button:退出" "push button:托盘"
+    "page tab:Vellidor" "page tab:倒计时闹铃" "page tab:关于"
+)
+missing=()
+for control in "${controls[@]}"; do
+    a11y extents "${control%:*}" "${control##*:}" >/dev/null 2>&1 || missing+=("$control")
+done
+unnamed=$(a11y unnamed | awk -F '\t' '$2 == "focusable" { print $1 }' | tr '\n' ',')
+if ((${#missing[@]})) || [[ -n "$unnamed" ]]; then
+    a11y dump >"$CASE_DIR/tree.txt"
+    fail "not found by name: ${missing[*]:-none}; focusable without a name: ${unnamed:-none} (tree in $CASE_DIR/tree.txt)"
+fi
+note "ok"
