@@ -305,8 +305,8 @@ void TForm1::Timer_SYSTIMETimer()
             RefreshClockTexts(now);
 
         const QStringList entries = AlarmItems();
-        for (const QDateTime& second : secondTracker_.SecondsToExamine(now)) {
-            for (const int index : MatchingEntries(entries, ClockText(second))) {
+        for (const QString& clockText : secondTracker_.Advance(now).clockTexts) {
+            for (const int index : MatchingEntries(entries, clockText)) {
                 const QString& entry = entries.at(index);
                 services_.ring->PlayRing();
                 if (NotificationCenter1 && NotificationCenter1->Available()) {
