@@ -168,6 +168,11 @@ struct TrackerCase
     QList<SkippedSpan> skipped{}; // reported by all the ticks together
 };
 
+void PrintTo(const TrackerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 QTime T(int h, int m, int s, int ms = 0)
 {
     return QTime(h, m, s, ms);
