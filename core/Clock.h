@@ -49,16 +49,11 @@ struct SkippedSpan
     bool operator==(const SkippedSpan&) const = default;
 };
 
-// Decides which wall-clock seconds each tick examines, so that each reading of
-// the clock on a date is examined once. Call Advance once a tick, match each of
-// its texts with MatchingEntries, and tell the user about `skipped` when set.
-// - A late tick catches up on the readings it passed, up to five minutes of
-//   real time back; beyond that it examines only the current reading and
-//   reports the rest as skipped (suspend, clock set forward).
-// - Readings that daylight saving jumps over are examined at the jump.
-// - When the clock goes back by up to three hours (daylight saving ends, the
-//   clock is corrected), readings already examined are not examined again;
-//   further back, it starts afresh from the current reading.
+// Which wall-clock seconds a tick examines: each reading once per date. Call
+// Advance once a tick, match its texts with MatchingEntries, report `skipped`.
+// A late tick catches up five minutes of real time (beyond: now only, the rest
+// skipped); readings daylight saving jumps over are examined at the jump; back
+// by up to three hours examines nothing again, further back starts afresh.
 class SecondTracker
 {
 public:
