@@ -2,6 +2,7 @@
 
 #include "AlarmEntry.h"
 #include "AppStyle.h"
+#include "MissedAlarms.h"
 #include "Notifier.h"
 #include "ProductPage.h"
 #include "Ring.h"
@@ -363,9 +364,12 @@ void TForm1::Timer_SYSTIMETimer()
             RefreshClockTexts(now);
 
         const QStringList entries = AlarmItems();
+        const SecondTracker::Tick tick = secondTracker_.Advance(now);
         QList<int> fired;
-        for (const QDateTime& second : secondTracker_.SecondsToExamine(now))
-            fired += MatchingEntries(entries, ClockText(second));
+        for (const QString& clockText : tick.clockTexts)
+            fired += MatchingEntries(entries, clockText);
+        if (tick.skipped)
+            ReportMissed(MissedEntries(entries, *tick.skipped));
         QList<Snoozed> due;
         for (qsizetype i = 0; i < snoozed_.size();) {
             if (snoozed_[i].dueSecs <= now.toSecsSinceEpoch())
@@ -418,6 +422,14 @@ void TForm1::Present(const LocalNotification& notification, const QString& entry
     lastPresented_.insert(notification.name, {0, notification, entry});
     if (NotificationCenter1 && NotificationCenter1->Available())
         NotificationCenter1->Present(notification);
+}
+
+void TForm1::ReportMissed(const QStringList& missed)
+{
+    // Skipped by a suspended laptop or a clock set forward: told, not rung.
+    if (missed.isEmpty() || !NotificationCenter1 || !NotificationCenter1->Available())
+        return;
+    NotificationCenter1->Present({kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)});
 }
 
 void TForm1::Snooze(const QString& name)

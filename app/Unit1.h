@@ -154,6 +154,7 @@ private:
     // (null for the countdown), should the user snooze it.
     void Present(const LocalNotification& notification, const QString& entry);
     void Snooze(const QString& name);
+    void ReportMissed(const QStringList& missed);
     void DropSnoozesOfRemovedEntries();
     void AppendEntry(const QString& entry);
     void ShowRefusal(const QString& text);

@@ -10,6 +10,44 @@ qint64 SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr qint64 kSecondsPerDay = 86400;
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// The clock's reading as a count of seconds, one day after another, whatever
+// the zone makes of it in real time.
+qint64 WallSecond(const QDateTime& time)
+{
+    return time.date().toJulianDay() * kSecondsPerDay + time.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime ReadingTime(qint64 reading)
+{
+    const qint64 day = FloorDiv(reading, kSecondsPerDay);
+    return QDateTime(
+        QDate::fromJulianDay(day),
+        QTime::fromMSecsSinceStartOfDay(static_cast<int>((reading - day * kSecondsPerDay) * 1000)),
+        Qt::UTC);
+}
+
+// Same text as ClockText, without building a date-time for each of up to
+// hours of catch-up seconds.
+QString ReadingText(qint64 reading)
+{
+    const auto second =
+        static_cast<int>(reading - FloorDiv(reading, kSecondsPerDay) * kSecondsPerDay);
+    const int fields[3] = {second / 3600, second / 60 % 60, second % 60};
+    QString text(8, u':');
+    for (int f = 0; f < 3; ++f) {
+        text[f * 3] = QChar(u'0' + fields[f] / 10);
+        text[f * 3 + 1] = QChar(u'0' + fields[f] % 10);
+    }
+    return text;
+}
+
 QString Padded(int value, int width = 2)
 {
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
@@ -67,25 +105,33 @@ QList<int> MatchingEntries(const QStringList& entries, const QString& clockText)
     return matches;
 }
 
-QList<QDateTime> SecondTracker::SecondsToExamine(const QDateTime& now)
+SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
 {
-    const qint64 current = now.toSecsSinceEpoch();
-    qint64 first = current;
-    if (last_) {
-        if (current == *last_)
-            return {};
-        if (current > *last_ && current - *last_ <= kMaxCatchUpSeconds)
-            first = *last_ + 1;
+    const qint64 reading = WallSecond(now);
+    const qint64 offset = reading - FloorDiv(now.toMSecsSinceEpoch(), 1000);
+    Tick tick;
+    if (!examined_ || *examined_ - reading > kMaxStepBackSeconds) {
+        tick.clockTexts.append(ReadingText(reading));
+        examined_ = reading;
+    } else if (reading > *examined_) {
+        const qint64 gap = reading - *examined_;
+        // What the zone moved the clock on by itself costs no real time: a
+        // skipped daylight-saving hour is examined now, as if it had passed.
+        const qint64 zoneShift = offset - lastOffset_;
+        if (gap - zoneShift <= kMaxCatchUpSeconds && zoneShift <= kMaxStepBackSeconds) {
+            tick.clockTexts.reserve(gap);
+            for (qint64 r = *examined_ + 1; r <= reading; ++r)
+                tick.clockTexts.append(ReadingText(r));
+        } else {
+            if (gap > 1)
+                tick.skipped = SkippedSpan{ReadingTime(*examined_ + 1), ReadingTime(reading - 1)};
+            tick.clockTexts.append(ReadingText(reading));
+        }
+        examined_ = reading;
     }
-    last_ = current;
-
-    QList<QDateTime> seconds;
-    seconds.reserve(current - first + 1);
-    for (qint64 s = first; s <= current; ++s) {
-        // A copy of now keeps its UTC, local or zone setting; only the instant changes.
-        QDateTime second = now;
-        second.setSecsSinceEpoch(s);
-        seconds.append(second);
-    }
-    return seconds;
+    // Otherwise the clock is back by no more than the limit (daylight saving
+    // ended, a corrected clock): the readings up to the latest examined one
+    // have had their turn on this date, so there is nothing to do.
+    lastOffset_ = offset;
+    return tick;
 }

@@ -38,22 +38,43 @@ std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale);
 // Indices of the entries whose time part equals clockText exactly.
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);
 
-// Decides which clock seconds a tick examines, so that every second is
-// examined exactly once: a late tick catches up on the skipped seconds (up to
-// five minutes back), a second tick within the same second examines nothing,
-// a forward jump of more than five minutes examines only the current second,
-// and a backward jump starts again from the current second.
+// A run of wall-clock seconds that no tick examined, both ends included. The
+// two are readings of the clock, date and time; they are held as UTC only so
+// that no zone rule moves them (an hour that daylight saving skips is a
+// reading too).
+struct SkippedSpan
+{
+    QDateTime first;
+    QDateTime last;
+    bool operator==(const SkippedSpan&) const = default;
+};
+
+// Which wall-clock seconds a tick examines: each reading once per date. Call
+// Advance once a tick, match its texts with MatchingEntries, report `skipped`.
+// A late tick catches up five minutes of real time (beyond: now only, the rest
+// skipped); readings daylight saving jumps over are examined at the jump; back
+// by up to three hours examines nothing again, further back starts afresh.
 class SecondTracker
 {
 public:
     static constexpr qint64 kMaxCatchUpSeconds = 300;
+    static constexpr qint64 kMaxStepBackSeconds = 3 * 3600;
 
-    // The seconds to examine now, oldest first, each truncated to the whole
-    // second and in now's time zone.
-    QList<QDateTime> SecondsToExamine(const QDateTime& now);
+    struct Tick
+    {
+        QStringList clockTexts; // "hh:mm:ss", oldest first
+        std::optional<SkippedSpan> skipped;
+    };
 
-    void Reset() { last_.reset(); }
+    Tick Advance(const QDateTime& now);
+
+    void Reset() { examined_.reset(); }
 
 private:
-    std::optional<qint64> last_; // seconds since the epoch of the last second examined
+    // The latest wall-clock second examined, counted from the Julian day zero
+    // as if every day had 86400 of them.
+    std::optional<qint64> examined_;
+    // Wall clock minus real time at the last tick: a change of it between two
+    // ticks is the zone's own jump, not real time passing.
+    qint64 lastOffset_ = 0;
 };

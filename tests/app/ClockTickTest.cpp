@@ -222,3 +222,25 @@ TEST_F(WindowTest, AStuckNotificationServiceIsLoggedNotBoxed)
     EXPECT_EQ(logged, QStringList{QStringLiteral("the notification service did not answer")});
     (void)f;
 }
+
+// A jump past the catch-up window (a suspended laptop) rings nothing, but one
+// notification lists what was skipped; activating it leaves any ring alone.
+TEST_F(WindowTest, AlarmsSkippedByAJumpAreListedOnceAndNeverRing)
+{
+    WriteDat(QByteArrayLiteral("08:03:00=b\r\n08:01:00=a\r\n08:20:00=later\r\n"));
+    clock.SetNow(At(8, 0, 0));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    clock.SetNow(At(8, 10, 0));
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(ring.plays, 0);
+    ASSERT_EQ(notifier->presented.size(), 1);
+    const LocalNotification& missed = notifier->presented[0];
+    EXPECT_EQ(missed.title, QStringLiteral("错过的提醒"));
+    EXPECT_EQ(missed.alertBody, QStringLiteral("08:01:00 a\n08:03:00 b"));
+    EXPECT_FALSE(missed.ringing);
+
+    ring.ringing = true;
+    emit notifier->Activated(missed.name);
+    EXPECT_TRUE(ring.ringing);
+}

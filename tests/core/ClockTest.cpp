@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+inline void PrintTo(const SkippedSpan& span, std::ostream* os)
+{
+    *os << span.first.toString(Qt::ISODate).toStdString() << " to "
+        << span.last.toString(Qt::ISODate).toStdString();
+}
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -97,102 +103,275 @@ TEST(MatchingEntries, AgreesWithTheTimePartDefinition)
     }
 }
 
+// A reading of the wall clock on the tracker tests' quiet day (no zone changes
+// its offset near it) or the day after.
+struct Reading
+{
+    int day; // 0 or 1
+    QTime time;
+};
+
+QDate QuietDay(int day)
+{
+    return QDate(2027, 6, 15).addDays(day);
+}
+
+QDateTime At(const QTimeZone& zone, const Reading& r)
+{
+    return QDateTime(QuietDay(r.day), r.time, zone);
+}
+
+// As SkippedSpan holds it: the reading, not an instant.
+QDateTime Read(const Reading& r)
+{
+    return QDateTime(QuietDay(r.day), r.time, Qt::UTC);
+}
+
+// count consecutive clock texts from first on, across midnight.
+QStringList Texts(QTime first, int count)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(first.addSecs(i).toString(u"hh:mm:ss"_s));
+    return texts;
+}
+
+// Consecutive texts folded into "first-last" runs, so that a failure shows
+// what was examined twice or left out rather than thousands of texts.
+QString Runs(const QStringList& texts)
+{
+    QStringList runs;
+    QTime runFirst;
+    QTime previous;
+    for (const QString& text : texts) {
+        const QTime time = QTime::fromString(text, u"hh:mm:ss"_s);
+        if (runFirst.isValid() && time.isValid() && previous.addSecs(1) == time) {
+            previous = time;
+            continue;
+        }
+        if (runFirst.isValid())
+            runs.append(runFirst.toString(u"hh:mm:ss"_s) + u'-' + previous.toString(u"hh:mm:ss"_s));
+        runFirst = previous = time;
+        if (!time.isValid())
+            runs.append(text);
+    }
+    if (runFirst.isValid())
+        runs.append(runFirst.toString(u"hh:mm:ss"_s) + u'-' + previous.toString(u"hh:mm:ss"_s));
+    return runs.join(u", "_s);
+}
+
 struct TrackerCase
 {
     const char* name;
-    QList<QDateTime> ticks;    // all but the last prime the tracker
-    QList<QDateTime> examined; // what the last tick examines
+    QList<Reading> ticks;
+    QStringList examined;         // by all the ticks together, in order
+    QList<SkippedSpan> skipped{}; // reported by all the ticks together
 };
 
-class SecondTrackerTest : public testing::TestWithParam<TrackerCase>
+void PrintTo(const TrackerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QTime T(int h, int m, int s, int ms = 0)
+{
+    return QTime(h, m, s, ms);
+}
+
+const TrackerCase kTrackerCases[] = {
+    {"FirstTick", {{0, T(7, 30, 0, 480)}}, {"07:30:00"}},
+    {"NextSecond", {{0, T(7, 30, 0, 990)}, {0, T(7, 30, 1, 5)}}, {"07:30:00", "07:30:01"}},
+    {"SecondTickInTheSameSecond", {{0, T(7, 30, 0, 10)}, {0, T(7, 30, 0, 990)}}, {"07:30:00"}},
+    {"LateTickCatchesUp", {{0, T(7, 29, 59)}, {0, T(7, 30, 2, 300)}}, Texts(T(7, 29, 59), 4)},
+    {"FiveMinutesLateIsCaughtUp", {{0, T(7, 25, 0)}, {0, T(7, 30, 0)}}, Texts(T(7, 25, 0), 301)},
+    {"JustPastFiveMinutesOnlyNowAndTheRestSkipped",
+     {{0, T(7, 25, 0)}, {0, T(7, 30, 1)}, {0, T(7, 30, 2)}},
+     {"07:25:00", "07:30:01", "07:30:02"},
+     {{Read({0, T(7, 25, 1)}), Read({0, T(7, 30, 0)})}}},
+    {"SetForwardAnHour",
+     {{0, T(7, 25, 0)}, {0, T(8, 25, 0)}},
+     {"07:25:00", "08:25:00"},
+     {{Read({0, T(7, 25, 1)}), Read({0, T(8, 24, 59)})}}},
+    {"CatchesUpAcrossMidnight",
+     {{0, T(23, 59, 59)}, {1, T(0, 0, 1)}},
+     {"23:59:59", "00:00:00", "00:00:01"}},
+    {"SkipsAcrossMidnight",
+     {{0, T(23, 50, 0)}, {1, T(0, 10, 0)}},
+     {"23:50:00", "00:10:00"},
+     {{Read({0, T(23, 50, 1)}), Read({1, T(0, 9, 59)})}}},
+    {"BackThreeSecondsResumesAfterTheLastExamined",
+     {{0, T(7, 30, 5)},
+      {0, T(7, 30, 2)},
+      {0, T(7, 30, 3)},
+      {0, T(7, 30, 5, 900)},
+      {0, T(7, 30, 6)}},
+     {"07:30:05", "07:30:06"}},
+    {"BackAnHour",
+     {{0, T(8, 0, 0)}, {0, T(7, 0, 0)}, {0, T(7, 59, 59)}, {0, T(8, 0, 1)}},
+     {"08:00:00", "08:00:01"}},
+    {"BackTwoHoursFiftyNine",
+     {{0, T(10, 0, 0)}, {0, T(7, 1, 0)}, {0, T(10, 0, 1)}},
+     {"10:00:00", "10:00:01"}},
+    {"BackExactlyThreeHours",
+     {{0, T(10, 0, 0)}, {0, T(7, 0, 0)}, {0, T(10, 0, 1)}},
+     {"10:00:00", "10:00:01"}},
+    {"BackMoreThanThreeHoursStartsAfresh",
+     {{0, T(10, 0, 0)}, {0, T(6, 59, 59)}, {0, T(7, 0, 0)}},
+     {"10:00:00", "06:59:59", "07:00:00"}},
+    {"BackAcrossMidnightIsAStepBackNotADayAhead",
+     {{1, T(0, 0, 5)}, {0, T(23, 59, 58)}, {1, T(0, 0, 6)}},
+     {"00:00:05", "00:00:06"}},
+    {"LateTickOverTheLastExaminedAfterAStepBack",
+     {{0, T(8, 0, 0)}, {0, T(7, 0, 0)}, {0, T(7, 59, 58)}, {0, T(8, 0, 2)}},
+     {"08:00:00", "08:00:01", "08:00:02"}},
+    {"SuspendedPastTheLastExaminedAfterAStepBack",
+     {{0, T(8, 0, 0)}, {0, T(7, 0, 0)}, {0, T(8, 30, 0)}},
+     {"08:00:00", "08:30:00"},
+     {{Read({0, T(8, 0, 1)}), Read({0, T(8, 29, 59)})}}},
+};
+
+struct Examined
+{
+    QStringList texts;
+    QList<SkippedSpan> skipped;
+};
+
+Examined AdvanceAll(SecondTracker& tracker, const QList<QDateTime>& ticks)
+{
+    Examined all;
+    for (const QDateTime& tick : ticks) {
+        const SecondTracker::Tick result = tracker.Advance(tick);
+        all.texts += result.clockTexts;
+        if (result.skipped)
+            all.skipped.append(*result.skipped);
+    }
+    return all;
+}
+
+class SecondTrackerTest : public testing::TestWithParam<std::tuple<TrackerCase, const char*>>
 {};
 
-TEST_P(SecondTrackerTest, ExaminesEverySecondOnce)
+// The same readings in a zone without daylight saving, one with it, and UTC.
+TEST_P(SecondTrackerTest, ExaminesEachReadingOnce)
 {
-    const TrackerCase& c = GetParam();
+    const auto& [c, zoneId] = GetParam();
+    const QTimeZone zone(zoneId);
+    ASSERT_TRUE(zone.isValid()) << zoneId;
+    QList<QDateTime> ticks;
+    for (const Reading& r : c.ticks)
+        ticks.append(At(zone, r));
     SecondTracker tracker;
-    QList<QDateTime> examined;
-    for (const QDateTime& tick : c.ticks)
-        examined = tracker.SecondsToExamine(tick);
-    EXPECT_EQ(examined, c.examined);
-    for (const QDateTime& second : examined) {
-        EXPECT_EQ(second.time().msec(), 0);
-        EXPECT_EQ(second.timeSpec(), c.ticks.back().timeSpec());
-    }
+    const Examined all = AdvanceAll(tracker, ticks);
+    EXPECT_EQ(Runs(all.texts), Runs(c.examined));
+    EXPECT_EQ(all.skipped, c.skipped);
 }
 
-QList<QDateTime> Range(const QDateTime& first, int count)
+INSTANTIATE_TEST_SUITE_P(Table, SecondTrackerTest,
+                         testing::Combine(testing::ValuesIn(kTrackerCases),
+                                          testing::Values("UTC", "Asia/Shanghai", "Europe/Berlin")),
+                         [](const auto& info) {
+                             QString zone = QString::fromLatin1(std::get<1>(info.param));
+                             zone.remove(u'/');
+                             return std::get<0>(info.param).name +
+                                    QString("_"_L1 + zone).toStdString();
+                         });
+
+// The daylight-saving nights of Berlin in 2027: at 02:00 on 28 March the clock
+// jumps to 03:00; at 03:00 on 31 October it goes back to 02:00.
+class DaylightSaving : public testing::Test
 {
-    QList<QDateTime> seconds;
-    for (int i = 0; i < count; ++i)
-        seconds.append(first.addSecs(i));
-    return seconds;
+protected:
+    void SetUp() override { ASSERT_TRUE(berlin.isValid()); }
+
+    // Ticks once a real second from a reading on, count times.
+    QList<QDateTime> EverySecond(const QDateTime& first, int count) const
+    {
+        QList<QDateTime> ticks;
+        for (int i = 0; i < count; ++i)
+            ticks.append(first.addSecs(i));
+        return ticks;
+    }
+
+    QDateTime Berlin(QDate date, QTime time) const { return QDateTime(date, time, berlin); }
+
+    const QTimeZone berlin{"Europe/Berlin"};
+    const QDate spring{2027, 3, 28};
+    const QDate autumn{2027, 10, 31};
+    SecondTracker tracker;
+};
+
+TEST_F(DaylightSaving, AutumnRepeatedHourIsExaminedOnce)
+{
+    // Two real hours and four seconds show the readings 01:59:58 to 03:00:01.
+    const Examined all = AdvanceAll(tracker, EverySecond(Berlin(autumn, T(1, 59, 58)), 7204));
+    EXPECT_EQ(Runs(all.texts), u"01:59:58-03:00:01"_s);
+    EXPECT_TRUE(all.skipped.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SecondTrackerTest,
-    testing::Values(
-        TrackerCase{"FirstTick", {Utc(2020, 2, 3, 7, 30, 0, 480)}, {Utc(2020, 2, 3, 7, 30, 0)}},
-        TrackerCase{"NextSecond",
-                    {Utc(2020, 2, 3, 7, 30, 0, 990), Utc(2020, 2, 3, 7, 30, 1, 5)},
-                    {Utc(2020, 2, 3, 7, 30, 1)}},
-        TrackerCase{"SecondTickInTheSameSecond",
-                    {Utc(2020, 2, 3, 7, 30, 0, 10), Utc(2020, 2, 3, 7, 30, 0, 990)},
-                    {}},
-        TrackerCase{"LateTickCatchesUp",
-                    {Utc(2020, 2, 3, 7, 29, 59), Utc(2020, 2, 3, 7, 30, 2, 300)},
-                    Range(Utc(2020, 2, 3, 7, 30, 0), 3)},
-        TrackerCase{"FiveMinutesLateIsCaughtUp",
-                    {Utc(2020, 2, 3, 7, 25, 0), Utc(2020, 2, 3, 7, 30, 0)},
-                    Range(Utc(2020, 2, 3, 7, 25, 1), 300)},
-        TrackerCase{"LongerJumpExaminesOnlyNow",
-                    {Utc(2020, 2, 3, 7, 25, 0), Utc(2020, 2, 3, 7, 30, 1)},
-                    {Utc(2020, 2, 3, 7, 30, 1)}},
-        TrackerCase{"BackwardJumpStartsAgain",
-                    {Utc(2020, 2, 3, 7, 30, 5), Utc(2020, 2, 3, 7, 30, 2)},
-                    {Utc(2020, 2, 3, 7, 30, 2)}},
-        TrackerCase{
-            "AfterBackwardJumpCountsOnFromThere",
-            {Utc(2020, 2, 3, 7, 30, 5), Utc(2020, 2, 3, 7, 30, 2), Utc(2020, 2, 3, 7, 30, 4)},
-            Range(Utc(2020, 2, 3, 7, 30, 3), 2)},
-        TrackerCase{"Midnight",
-                    {Utc(2020, 2, 3, 23, 59, 59), Utc(2020, 2, 4, 0, 0, 1)},
-                    Range(Utc(2020, 2, 4, 0, 0, 0), 2)},
-        TrackerCase{
-            "YearEnd",
-            {Utc(2020, 12, 31, 23, 59, 58), Utc(2021, 1, 1, 0, 0, 1)},
-            {Utc(2020, 12, 31, 23, 59, 59), Utc(2021, 1, 1, 0, 0, 0), Utc(2021, 1, 1, 0, 0, 1)}},
-        TrackerCase{"LocalTimeStaysLocal",
-                    {QDateTime(QDate(2020, 2, 3), QTime(7, 29, 59)),
-                     QDateTime(QDate(2020, 2, 3), QTime(7, 30, 0, 700))},
-                    {QDateTime(QDate(2020, 2, 3), QTime(7, 30, 0))}}),
-    [](const testing::TestParamInfo<TrackerCase>& info) { return info.param.name; });
-
-TEST(SecondTracker, CountsRealSecondsAcrossDaylightSavingTime)
+TEST_F(DaylightSaving, AutumnLateTickOverTheStepBackLeavesItsSecondToTheRepeat)
 {
-    const QTimeZone berlin("Europe/Berlin");
-    ASSERT_TRUE(berlin.isValid());
-    // 2021-03-28 02:00 does not exist in Berlin: 01:59:59 is followed by 03:00:00.
-    SecondTracker tracker;
-    tracker.SecondsToExamine(QDateTime(QDate(2021, 3, 28), QTime(1, 59, 58), berlin));
-    const QList<QDateTime> examined =
-        tracker.SecondsToExamine(QDateTime(QDate(2021, 3, 28), QTime(3, 0, 1), berlin));
-    QStringList texts;
-    for (const QDateTime& second : examined) {
-        EXPECT_EQ(second.timeZone(), berlin);
-        texts.append(ClockText(second));
-    }
-    EXPECT_EQ(texts, QStringList({"01:59:59", "03:00:00", "03:00:01"}));
+    const QDateTime summer = Berlin(autumn, T(1, 59, 58)).addSecs(3600); // 02:59:58 summer time
+    AdvanceAll(tracker, {summer});
+    // Three real seconds later it reads 02:00:01; 02:59:59 comes round an hour later.
+    EXPECT_EQ(AdvanceAll(tracker, {summer.addSecs(3)}).texts, QStringList());
+    EXPECT_EQ(Runs(AdvanceAll(tracker, EverySecond(summer.addSecs(4), 3597)).texts), u""_s);
+    EXPECT_EQ(AdvanceAll(tracker, {summer.addSecs(3601), summer.addSecs(3602)}).texts,
+              QStringList({"02:59:59", "03:00:00"}));
+}
+
+TEST_F(DaylightSaving, SpringSkippedHourIsExaminedAtTheJumpInOrder)
+{
+    AdvanceAll(tracker, {Berlin(spring, T(1, 59, 59))});
+    const SecondTracker::Tick jump = tracker.Advance(Berlin(spring, T(3, 0, 0)));
+    EXPECT_EQ(Runs(jump.clockTexts), u"02:00:00-03:00:00"_s);
+    EXPECT_EQ(jump.skipped, std::nullopt);
+    EXPECT_EQ(tracker.Advance(Berlin(spring, T(3, 0, 1))).clockTexts, QStringList({"03:00:01"}));
+}
+
+TEST_F(DaylightSaving, SpringLateTickCatchesUpThroughTheJump)
+{
+    const Examined all =
+        AdvanceAll(tracker, {Berlin(spring, T(1, 59, 50)), Berlin(spring, T(3, 4, 0))});
+    EXPECT_EQ(Runs(all.texts), u"01:59:50-03:04:00"_s);
+    EXPECT_TRUE(all.skipped.isEmpty());
+}
+
+TEST_F(DaylightSaving, SuspendedThroughTheNightSkipsAllItsReadings)
+{
+    const Examined springNight =
+        AdvanceAll(tracker, {Berlin(spring, T(1, 0, 0)), Berlin(spring, T(8, 0, 0))});
+    EXPECT_EQ(springNight.texts, QStringList({"01:00:00", "08:00:00"}));
+    EXPECT_EQ(springNight.skipped,
+              QList<SkippedSpan>({{QDateTime(spring, T(1, 0, 1), Qt::UTC),
+                                   QDateTime(spring, T(7, 59, 59), Qt::UTC)}}));
+
+    SecondTracker autumnTracker;
+    const QDateTime before = Berlin(autumn, T(1, 30, 0));
+    // Three real hours pass; the clock moves on two.
+    const Examined autumnNight = AdvanceAll(autumnTracker, {before, before.addSecs(3 * 3600)});
+    EXPECT_EQ(autumnNight.texts, QStringList({"01:30:00", "03:30:00"}));
+    EXPECT_EQ(autumnNight.skipped,
+              QList<SkippedSpan>({{QDateTime(autumn, T(1, 30, 1), Qt::UTC),
+                                   QDateTime(autumn, T(3, 29, 59), Qt::UTC)}}));
 }
 
 TEST(SecondTracker, ResetForgetsTheLastSecond)
 {
     SecondTracker tracker;
-    tracker.SecondsToExamine(Utc(2020, 2, 3, 7, 30, 0));
+    tracker.Advance(Utc(2020, 2, 3, 7, 30, 0));
     tracker.Reset();
-    EXPECT_EQ(tracker.SecondsToExamine(Utc(2020, 2, 3, 7, 30, 3)),
-              QList<QDateTime>({Utc(2020, 2, 3, 7, 30, 3)}));
-    EXPECT_EQ(tracker.SecondsToExamine(Utc(2020, 2, 3, 7, 30, 3)), QList<QDateTime>());
+    EXPECT_EQ(tracker.Advance(Utc(2020, 2, 3, 7, 0, 3)).clockTexts, QStringList({"07:00:03"}));
+    EXPECT_EQ(tracker.Advance(Utc(2020, 2, 3, 7, 0, 3)).clockTexts, QStringList());
+}
+
+// The local time of the machine, as the window reads it, goes through the
+// same rule.
+TEST(SecondTracker, LocalTimeIsReadAsShown)
+{
+    SecondTracker tracker;
+    const QDateTime start(QDate(2020, 2, 3), QTime(7, 29, 59));
+    const Examined all = AdvanceAll(tracker, {start, start.addMSecs(1700)});
+    EXPECT_EQ(all.texts, QStringList({"07:29:59", "07:30:00"}));
 }
 
 TEST(SystemClock, MonotonicTimeNeverGoesBack)

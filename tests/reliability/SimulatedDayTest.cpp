@@ -1,10 +1,13 @@
-// A whole day of the window's clock: jittery, late and doubled ticks, a
-// clock set forward by ten minutes and one set back by an hour. Every alarm
-// second must be examined exactly once (twice inside the repeated hour).
+// A whole day of the window's clock in Berlin, on both daylight-saving nights:
+// jittery, late and doubled ticks, a clock set forward by ten minutes, set back
+// by an hour and later by four. Every alarm rings once, except those the
+// forward jump skipped (none) and those the long step back brought round
+// again (twice); the hour that is skipped or repeated changes nothing.
 
 #include "WindowFixture.h"
 
 #include <QHash>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +17,6 @@
 namespace {
 
 constexpr int kEntries = 1440;
-
-QDateTime Midnight()
-{
-    return QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC);
-}
 
 // One entry each minute, at a second that varies from minute to minute.
 int EntrySecondOfDay(int i)
@@ -43,19 +41,30 @@ QByteArray DayFile()
     return bytes;
 }
 
-class SimulatedDay : public WindowTest
+// The day's positions are real milliseconds since midnight, so the wall clock
+// the window reads follows the zone's rules through the night.
+class SimulatedDay : public WindowTest, public testing::WithParamInterface<QDate>
 {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(berlin_.isValid());
         clock.SetNow(Midnight());
         WriteDat(DayFile());
         ASSERT_EQ(Open().ListBox1->count(), kEntries);
     }
 
-    // Ticks at whole seconds [from, to) of the wall clock, as a busy desktop
-    // delivers them: up to 400 ms early or late, now and then 1-3 s late (the
-    // seconds between get no tick of their own), now and then twice.
+    QDateTime Midnight() const { return QDateTime(GetParam(), QTime(0, 0), berlin_); }
+
+    // Position of a wall-clock time of the day that exists exactly once.
+    qint64 At(int h, int m, int s, int ms = 0) const
+    {
+        return Midnight().msecsTo(QDateTime(GetParam(), QTime(h, m, s, ms), berlin_));
+    }
+
+    // Ticks at whole seconds [from, to), as a busy desktop delivers them: up
+    // to 400 ms early or late, now and then 1-3 s late (the seconds between
+    // get no tick of their own), now and then twice.
     void TickThrough(qint64 fromMs, qint64 toMs)
     {
         std::uniform_int_distribution<int> jitter(-400, 400);
@@ -74,60 +83,80 @@ protected:
         }
     }
 
-    void Tick(qint64 msOfDay)
+    void Tick(qint64 ms)
     {
-        clock.SetNow(Midnight().addMSecs(msOfDay));
+        clock.SetNow(Midnight().addMSecs(ms));
         form->Timer_SYSTIMETimer();
-        lastTickMs_ = msOfDay;
     }
 
-    qint64 LastTickSecond() const { return lastTickMs_ / 1000 - (lastTickMs_ % 1000 < 0 ? 1 : 0); }
+    // The wall-clock second of the day the last tick read.
+    int LastTickSecond() const { return clock.Now().time().msecsSinceStartOfDay() / 1000; }
 
+    const QTimeZone berlin_{"Europe/Berlin"};
     std::mt19937 random_{20261215};
-    qint64 lastTickMs_ = 0;
 };
 
-TEST_F(SimulatedDay, EverySecondExaminedOnceThroughJitterLateTicksAndClockJumps)
+TEST_P(SimulatedDay, EveryAlarmRingsOnceThroughJitterLateTicksClockStepsAndDaylightSaving)
 {
-    // 00:00 to 10:00, then the clock is set forward ten minutes.
-    TickThrough(0, 10 * 3600 * 1000);
-    const qint64 beforeForwardJump = LastTickSecond();
-    Tick((10 * 3600 + 600) * 1000 + 200);
-    const qint64 afterForwardJump = LastTickSecond();
-    // On to 15:00, then the clock is set back an hour.
-    TickThrough((10 * 3600 + 601) * 1000, 15 * 3600 * 1000);
-    const qint64 beforeBackwardJump = LastTickSecond();
-    Tick(14 * 3600 * 1000 + 300);
-    const qint64 afterBackwardJump = LastTickSecond();
-    // The rest of the day, and one tick just past midnight for its last second.
-    TickThrough((14 * 3600 + 1) * 1000, 24 * 3600 * 1000);
-    Tick(24 * 3600 * 1000 + 100);
+    // From just before midnight, so that its first second is caught up on
+    // whatever the first tick does, through the night to 10:00; then the
+    // clock is set forward ten minutes.
+    Tick(-500);
+    TickThrough(0, At(10, 0, 0));
+    const int beforeForwardJump = LastTickSecond();
+    Tick(At(10, 10, 0, 200));
+    const int afterForwardJump = LastTickSecond();
+    // On to 15:00, then the clock is set back an hour: nothing rings again.
+    TickThrough(At(10, 10, 1), At(15, 0, 0));
+    Tick(At(14, 0, 0, 300));
+    // On to 20:00, then back four hours: that is a new start.
+    TickThrough(At(14, 0, 1), At(20, 0, 0));
+    const int beforeLongStepBack = LastTickSecond();
+    Tick(At(16, 0, 0, 300));
+    const int afterLongStepBack = LastTickSecond();
+    TickThrough(At(16, 0, 1), At(23, 59, 59));
+    Tick(At(23, 59, 59, 500));
 
     QHash<QString, int> rang;
-    for (const LocalNotification& n : notifier->presented)
-        ++rang[n.alertBody];
+    qsizetype alarms = 0;
+    for (const LocalNotification& n : notifier->presented) {
+        if (n.title == QStringLiteral("信息提示")) {
+            ++rang[n.alertBody];
+            ++alarms;
+        }
+    }
 
     int once = 0;
     int twice = 0;
     int skipped = 0;
     for (int i = 0; i < kEntries; ++i) {
-        const qint64 second = EntrySecondOfDay(i);
+        const int second = EntrySecondOfDay(i);
         int expected = 1;
         if (second > beforeForwardJump && second < afterForwardJump)
             expected = 0;
-        else if (second >= afterBackwardJump && second <= beforeBackwardJump)
+        else if (second >= afterLongStepBack && second <= beforeLongStepBack)
             expected = 2;
         const int got = rang.value(QStringLiteral("通知内容") + EntryMessageFor(i));
-        EXPECT_EQ(got, expected) << "entry " << i << " at second " << second << " of the day";
+        EXPECT_EQ(got, expected) << "entry " << i << " at "
+                                 << QTime(0, 0).addSecs(second).toString().toStdString();
         (expected == 0 ? skipped : expected == 1 ? once : twice)++;
     }
-    EXPECT_EQ(ring.plays, notifier->presented.size());
+    EXPECT_EQ(ring.plays, alarms);
     EXPECT_TRUE(boxes.isEmpty() && logged.isEmpty())
         << (boxes + logged).join(QLatin1Char('\n')).toStdString();
 
-    std::cout << "simulated day: " << kEntries << " entries, " << once << " rang once, " << twice
-              << " rang twice (repeated hour), " << skipped << " skipped by the forward jump; "
-              << notifier->presented.size() << " notifications, " << ring.plays << " rings\n";
+    std::cout << "simulated " << GetParam().toString(Qt::ISODate).toStdString() << ": " << kEntries
+              << " entries, " << once << " rang once, " << twice
+              << " rang twice (clock set back four hours), " << skipped
+              << " skipped by the forward jump; " << alarms << " alarms, " << ring.plays
+              << " rings\n";
 }
+
+// The spring night skips 02:00-02:59, the autumn night repeats it.
+INSTANTIATE_TEST_SUITE_P(DaylightSavingNights, SimulatedDay,
+                         testing::Values(QDate(2027, 3, 28), QDate(2027, 10, 31)),
+                         [](const testing::TestParamInfo<QDate>& info) {
+                             return info.param.month() == 3 ? "Spring" : "Autumn";
+                         });
 
 } // namespace

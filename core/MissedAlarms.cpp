@@ -1,0 +1,83 @@
+#include "MissedAlarms.h"
+
+#include "AlarmEntry.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+constexpr qsizetype kMaxBodyLines = 10;
+
+// The second of the day a time part stands for, when the clock can show it.
+std::optional<int> ClockSecond(QStringView time)
+{
+    if (time.size() != 8 || time[2] != u':' || time[5] != u':')
+        return std::nullopt;
+    int fields[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        const QChar high = time[f * 3];
+        const QChar low = time[f * 3 + 1];
+        if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
+            return std::nullopt;
+        fields[f] = (high.unicode() - u'0') * 10 + (low.unicode() - u'0');
+    }
+    if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
+        return std::nullopt;
+    return fields[0] * 3600 + fields[1] * 60 + fields[2];
+}
+
+qint64 Reading(const QDateTime& time)
+{
+    return time.date().toJulianDay() * kSecondsPerDay + time.time().msecsSinceStartOfDay() / 1000;
+}
+
+} // namespace
+
+QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span)
+{
+    const qint64 first = Reading(span.first);
+    const qint64 last = Reading(span.last);
+    const qint64 firstDay = span.first.date().toJulianDay() * kSecondsPerDay;
+
+    std::vector<std::pair<qint64, qsizetype>> missed; // (when it passed, index)
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const std::optional<int> second = ClockSecond(EntryTime(entries[i]));
+        if (!second)
+            continue;
+        qint64 when = firstDay + *second;
+        if (when < first)
+            when += kSecondsPerDay;
+        if (when <= last)
+            missed.emplace_back(when, i);
+    }
+    std::stable_sort(missed.begin(), missed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    QStringList result;
+    result.reserve(static_cast<qsizetype>(missed.size()));
+    for (const auto& [when, index] : missed)
+        result.append(entries[index]);
+    return result;
+}
+
+QString MissedAlarmsTitle()
+{
+    return QStringLiteral("错过的提醒");
+}
+
+QString MissedAlarmsBody(const QStringList& missed)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(missed.size(), kMaxBodyLines); ++i) {
+        const QString message = EntryMessage(missed[i]);
+        lines.append(message.isEmpty() ? EntryTime(missed[i])
+                                       : EntryTime(missed[i]) + u' ' + message);
+    }
+    if (missed.size() > kMaxBodyLines)
+        lines.append(QStringLiteral("还有 %1 个").arg(missed.size() - kMaxBodyLines));
+    return lines.join(u'\n');
+}
