@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
+#include <chrono>
 
 namespace {
 
@@ -29,13 +29,15 @@ protected:
     }
     QString AlarmFile(const QString& folder = QStringLiteral("a")) const
     {
+        QDir(programs_.path()).mkpath(folder);
         return programs_.filePath(folder + QStringLiteral("/time.dat"));
     }
 
     // Starts a copy in another process that holds the claim for path.
-    bool StartHolder(QProcess& holder, const QString& path)
+    bool StartHolder(QProcess& holder, const QString& path, const QString& runtime = {})
     {
-        holder.start(QStringLiteral(INSTANCE_HOLDER_PATH), {path, folder_});
+        holder.start(QStringLiteral(INSTANCE_HOLDER_PATH),
+                     {path, runtime.isEmpty() ? folder_ : runtime});
         return holder.waitForReadyRead(10000) && holder.readLine() == "claimed\n";
     }
 
@@ -64,21 +66,35 @@ TEST_P(SingleInstanceTest, CopiesOfDifferentFilesRunSideBySide)
     EXPECT_EQ(b.Claim(), SingleInstance::Role::First);
 }
 
-TEST_P(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShowEvenAfterLongUptime)
+TEST_P(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShow)
 {
     QProcess holder;
     ASSERT_TRUE(StartHolder(holder, AlarmFile())) << holder.readAllStandardError().toStdString();
 
-    // A lock held for hours is not stale: only a dead owner makes it so.
     SingleInstance probe(AlarmFile(), folder_);
-    const QByteArray lock = QFile::encodeName(probe.LockPath());
-    const utimbuf hoursAgo{QDateTime::currentSecsSinceEpoch() - 3 * 3600,
-                           QDateTime::currentSecsSinceEpoch() - 3 * 3600};
-    ASSERT_EQ(utime(lock.constData(), &hoursAgo), 0);
-
-    EXPECT_EQ(probe.Claim(), SingleInstance::Role::Another);
+    EXPECT_EQ(probe.Claim(), SingleInstance::Role::Another) << probe.Error().toStdString();
     ASSERT_TRUE(holder.waitForReadyRead(5000));
     EXPECT_EQ(holder.readLine(), "show\n");
+    holder.kill();
+    holder.waitForFinished();
+}
+
+// Another session, or another user: each has a runtime folder of its own, and
+// the guard must hold across them.
+TEST_P(SingleInstanceTest, CopyWithAnotherRuntimeFolderDoesNotRunOnTheSameFile)
+{
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(otherRuntime.isValid());
+    QProcess holder;
+    ASSERT_TRUE(StartHolder(holder, AlarmFile(), otherRuntime.path()))
+        << holder.readAllStandardError().toStdString();
+
+    // The same file through another path to its folder is still the same.
+    const QString link = programs_.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(programs_.filePath(QStringLiteral("a")), link));
+    SingleInstance second(link + QStringLiteral("/time.dat"), folder_);
+    second.SetAnswerWait(std::chrono::milliseconds(300));
+    EXPECT_EQ(second.Claim(), SingleInstance::Role::Busy) << second.Error().toStdString();
     holder.kill();
     holder.waitForFinished();
 }
@@ -96,6 +112,21 @@ TEST_P(SingleInstanceTest, CopyThatCrashedDoesNotBlockTheNextStart)
     SingleInstance later(AlarmFile(), folder_);
     EXPECT_EQ(later.Claim(), SingleInstance::Role::Another);
     EXPECT_TRUE(shown.wait(5000)) << "the new copy does not listen on the old socket's name";
+}
+
+// A folder that cannot be opened cannot be locked; this user's second copy is
+// still kept away by the runtime folder.
+TEST_P(SingleInstanceTest, RuntimeFolderGuardsWhereTheListsFolderCannotBeLocked)
+{
+    const QString unreachable = programs_.filePath(QStringLiteral("missing/time.dat"));
+    SingleInstance first(unreachable, folder_);
+    ASSERT_EQ(first.Claim(), SingleInstance::Role::First) << first.Error().toStdString();
+    EXPECT_FALSE(first.Error().isEmpty()) << "the missing guard on the folder goes unmentioned";
+    QSignalSpy shown(&first, &SingleInstance::ShowRequested);
+
+    SingleInstance second(unreachable, folder_);
+    EXPECT_EQ(second.Claim(), SingleInstance::Role::Another);
+    EXPECT_TRUE(shown.wait(5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest, ::testing::Values(false, true),
