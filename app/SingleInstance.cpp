@@ -23,8 +23,9 @@ namespace {
 
 constexpr char kShow[] = "show\n";
 
-// Longest path a unix socket can bind to, without the closing NUL.
-constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+// Longest path a unix socket can bind to, without the closing NUL. With
+// access options Qt binds first at "<name>XXXXXX/s" and renames from there.
+constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1 - 8;
 
 // A socket in the abstract namespace is reachable by every local user, so
 // both ends make sure the other runs as the same user.

@@ -13,9 +13,16 @@
 
 namespace {
 
-// Runs each case in a short runtime folder and in one so deep that a socket
-// path there would not fit a unix socket address.
-class SingleInstanceTest : public ::testing::TestWithParam<bool>
+enum class Depth
+{
+    Short,
+    // The longest runtime folder whose socket is still a path there.
+    Longest,
+    // So deep that a socket path there would not fit a unix socket address.
+    Deep
+};
+
+class SingleInstanceTest : public ::testing::TestWithParam<Depth>
 {
 protected:
     void SetUp() override
@@ -23,9 +30,18 @@ protected:
         ASSERT_TRUE(runtime_.isValid());
         ASSERT_TRUE(programs_.isValid());
         folder_ = runtime_.path();
-        if (GetParam())
+        if (GetParam() == Depth::Deep)
             folder_ += QLatin1Char('/') + QString(60, QLatin1Char('r')) + QLatin1Char('/') +
                        QString(60, QLatin1Char('u'));
+        if (GetParam() == Depth::Longest) {
+            const auto path = [this](qsizetype n) -> QString {
+                return runtime_.path() + QLatin1Char('/') + QString(n, QLatin1Char('p'));
+            };
+            qsizetype n = 1;
+            while (SingleInstance(AlarmFile(), path(n + 1)).ServerName().startsWith(u'/'))
+                ++n;
+            folder_ = path(n);
+        }
     }
     QString AlarmFile(const QString& folder = QStringLiteral("a")) const
     {
@@ -129,8 +145,19 @@ TEST_P(SingleInstanceTest, RuntimeFolderGuardsWhereTheListsFolderCannotBeLocked)
     EXPECT_TRUE(shown.wait(5000));
 }
 
-INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Deep" : "Short"; });
+INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest,
+                         ::testing::Values(Depth::Short, Depth::Longest, Depth::Deep),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Depth::Short:
+                                 return "Short";
+                             case Depth::Longest:
+                                 return "Longest";
+                             case Depth::Deep:
+                                 break;
+                             }
+                             return "Deep";
+                         });
 
 } // namespace
 
