@@ -6,10 +6,13 @@
 source "$(dirname "$0")/lib.sh"
 case_begin two-runtime-folders
 
-# Like app_launch, with another runtime folder.
+# Like app_launch, with another runtime folder. A short one: the socket's
+# name there must not fall back to the abstract namespace, which every session
+# of a user shares.
 launch_in_other_session() {
-    local run="$CASE_DIR/run-other"
-    mkdir -p -m 700 "$run"
+    local run
+    run=$(mktemp -d /tmp/vellidor-run.XXXXXX) || fail "no runtime folder for the second copy"
+    OTHER_RUN=$run
     (
         cd "$HOME" || exit 1
         exec env XDG_RUNTIME_DIR="$run" LD_PRELOAD="$FAKETIME_LIB" \
@@ -28,6 +31,9 @@ toplevel_of() {
     done
     return 1
 }
+
+OTHER_RUN=
+trap 'status=$?; [[ -n "$OTHER_RUN" ]] && rm -rf "$OTHER_RUN"; (exit $status); case_end' EXIT
 
 dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
