@@ -34,7 +34,6 @@ start_as_user() {
         fail "no window captioned '$CAPTION' was mapped (windows of the program: $(describe_windows))"
     MAIN_WIN=$(main_window)
     desktop_wait_for 30 tray_icon_embedded || fail "the tray icon was not embedded in the tray"
-    ICON_WIN=$(tray_icon)
     [[ -z "$(other_toplevels)" ]] || fail "the program opened a box at start: $(describe_windows)"
     note "program $APP_PID as $user: window $MAIN_WIN"
 }

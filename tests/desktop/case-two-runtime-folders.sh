@@ -33,7 +33,13 @@ toplevel_of() {
 }
 
 OTHER_RUN=
-trap 'status=$?; [[ -n "$OTHER_RUN" ]] && rm -rf "$OTHER_RUN"; (exit $status); case_end' EXIT
+remove_other_run() {
+    local status=$?
+    [[ -n "$OTHER_RUN" ]] && rm -rf "$OTHER_RUN"
+    (exit "$status")
+    case_end
+}
+trap remove_other_run EXIT
 
 dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
