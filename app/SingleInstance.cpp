@@ -10,7 +10,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,8 +23,9 @@ namespace {
 
 constexpr char kShow[] = "show\n";
 
-// Longest path a unix socket can bind to, without the closing NUL.
-constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+// Longest path a unix socket can bind to, without the closing NUL. With
+// access options Qt binds first at "<name>XXXXXX/s" and renames from there.
+constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1 - 8;
 
 // A socket in the abstract namespace is reachable by every local user, so
 // both ends make sure the other runs as the same user.
@@ -31,38 +37,54 @@ bool PeerIsSameUser(qintptr descriptor)
            peer.uid == getuid();
 }
 
-// The same file reached through another path (a link, "..") is the same key.
-QString CanonicalAlarmFile(const QString& alarmFilePath)
+QString FolderOf(const QString& alarmFilePath)
+{
+    return QFileInfo(alarmFilePath).absolutePath();
+}
+
+// The same file reached through another path (a link, "..", a descriptor of
+// its folder) is the same key: the folder's identity, not its name.
+QByteArray AlarmFileIdentity(const QString& alarmFilePath)
 {
     const QFileInfo file(alarmFilePath);
-    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? file.absolutePath() : folder) + QLatin1Char('/') + file.fileName();
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(file.absolutePath()).constData(), &folder) == 0)
+        return QByteArray::number(quint64(folder.st_dev)) + ':' +
+               QByteArray::number(quint64(folder.st_ino)) + '/' +
+               QFile::encodeName(file.fileName());
+    const QString canonical = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return QFile::encodeName((canonical.isEmpty() ? file.absolutePath() : canonical) +
+                             QLatin1Char('/') + file.fileName());
+}
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFolder, QObject* parent)
-    : QObject(parent), folder_(std::move(runtimeFolder))
+    : QObject(parent), alarmFilePath_(alarmFilePath), runtime_(std::move(runtimeFolder))
 {
-    if (folder_.isEmpty())
-        folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QByteArray hash = QCryptographicHash::hash(CanonicalAlarmFile(alarmFilePath).toUtf8(),
-                                                     QCryptographicHash::Sha256);
+    if (runtime_.isEmpty())
+        runtime_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QByteArray hash =
+        QCryptographicHash::hash(AlarmFileIdentity(alarmFilePath), QCryptographicHash::Sha256);
     key_ = QStringLiteral("vellidor-") + QString::fromLatin1(hash.toHex().left(24));
 }
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::LockPath() const
+SingleInstance::~SingleInstance()
 {
-    return folder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock");
+    if (folderDescriptor_ >= 0)
+        ::close(folderDescriptor_);
 }
 
 QString SingleInstance::ServerName() const
 {
     // A deep runtime folder can make the path too long to bind; the
     // abstract namespace has no such limit and needs no stale file removed.
-    const QString path = folder_ + QLatin1Char('/') + key_ + QStringLiteral(".socket");
+    const QString path = runtime_ + QLatin1Char('/') + key_ + QStringLiteral(".socket");
     if (QFile::encodeName(path).size() <= kMaxSocketPath)
         return path;
     return key_ + QStringLiteral("-uid") + QString::number(getuid());
@@ -75,25 +97,80 @@ bool SingleInstance::Abstract() const
 
 SingleInstance::Role SingleInstance::Claim()
 {
-    if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
-        error_ = QStringLiteral("no runtime folder for the instance lock");
+    switch (LockListFolder()) {
+    case FolderLock::Taken:
+        Listen();
+        return Role::First;
+    case FolderLock::Held:
+        if (AskRunningCopyToShow())
+            return Role::Another;
+        error_ = QStringLiteral("another copy holds %1 and cannot be reached from here")
+                     .arg(alarmFilePath_);
+        return Role::Busy;
+    case FolderLock::Unavailable:
+        break;
+    }
+    return ClaimInRuntimeFolder();
+}
+
+// Only one list lives in a folder, so the folder's lock is the list's. It
+// works for every user who may read the folder, whatever their runtime
+// folder, and the kernel drops it when the holder dies.
+SingleInstance::FolderLock SingleInstance::LockListFolder()
+{
+    const QString folder = FolderOf(alarmFilePath_);
+    folderDescriptor_ =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor_ < 0) {
+        error_ = QStringLiteral("cannot open %1: %2").arg(folder, SystemReason(errno));
+        return FolderLock::Unavailable;
+    }
+    if (::flock(folderDescriptor_, LOCK_EX | LOCK_NB) == 0)
+        return FolderLock::Taken;
+    const int error = errno;
+    ::close(folderDescriptor_);
+    folderDescriptor_ = -1;
+    if (error == EWOULDBLOCK)
+        return FolderLock::Held;
+    // Some network file systems lock only files open for writing.
+    error_ = QStringLiteral("cannot lock %1: %2").arg(folder, SystemReason(error));
+    return FolderLock::Unavailable;
+}
+
+// Where the folder cannot be locked, a lock in the runtime folder still keeps
+// this user's second copy away.
+SingleInstance::Role SingleInstance::ClaimInRuntimeFolder()
+{
+    if (runtime_.isEmpty() || !QDir().mkpath(runtime_)) {
+        error_ += QStringLiteral("; no runtime folder for the instance lock");
         return Role::Failed;
     }
-    lock_ = std::make_unique<QLockFile>(LockPath());
+    const QString lockPath = runtime_ + QLatin1Char('/') + key_ + QStringLiteral(".lock");
+    runtimeLock_ = std::make_unique<QLockFile>(lockPath);
     // The lock is held for the whole run, so age alone must never make it
     // stale. A copy that crashed leaves a lock whose process is gone, and
     // QLockFile takes that over.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        if (lock_->error() != QLockFile::LockFailedError) {
-            error_ = QStringLiteral("cannot create the instance lock %1").arg(LockPath());
+    runtimeLock_->setStaleLockTime(0);
+    if (!runtimeLock_->tryLock(0)) {
+        if (runtimeLock_->error() != QLockFile::LockFailedError) {
+            error_ += QStringLiteral("; cannot create the instance lock %1").arg(lockPath);
             return Role::Failed;
         }
         // Even when the running copy does not answer, this one must not run.
-        AskRunningCopyToShow();
+        if (!AskRunningCopyToShow())
+            error_ += QStringLiteral("; another copy holds %1 but does not answer").arg(lockPath);
         return Role::Another;
     }
+    Listen();
+    return Role::First;
+}
 
+void SingleInstance::Listen()
+{
+    if (runtime_.isEmpty() || !QDir().mkpath(runtime_)) {
+        error_ = QStringLiteral("no runtime folder to listen in");
+        return;
+    }
     server_ = new QLocalServer(this);
     if (Abstract()) {
         server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
@@ -105,7 +182,7 @@ SingleInstance::Role SingleInstance::Claim()
     if (!server_->listen(ServerName())) {
         error_ =
             QStringLiteral("cannot listen on %1: %2").arg(ServerName(), server_->errorString());
-        return Role::First; // the lock still keeps a second copy away
+        return; // the lock still keeps a second copy away
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
@@ -122,14 +199,13 @@ SingleInstance::Role SingleInstance::Claim()
             });
         }
     });
-    return Role::First;
 }
 
 bool SingleInstance::AskRunningCopyToShow()
 {
     // The running copy may still be starting and not listen yet.
-    const QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
+    const QDeadlineTimer deadline(answerWait_);
+    do {
         QLocalSocket socket;
         if (Abstract())
             socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
@@ -143,7 +219,6 @@ bool SingleInstance::AskRunningCopyToShow()
                 return true;
         }
         QThread::msleep(50);
-    }
-    error_ = QStringLiteral("another copy holds %1 but does not answer").arg(LockPath());
+    } while (!deadline.hasExpired());
     return false;
 }

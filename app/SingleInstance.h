@@ -4,14 +4,16 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QLocalServer;
 
 // One running copy per alarm file: two copies would each rewrite time.dat
-// from their own list and ring twice. The first copy holds a lock in the
-// user's runtime folder and listens there; a later copy of the same file asks
-// it to show its window and then leaves.
+// from their own list and ring twice. The first copy locks the list's folder
+// itself, so a copy started by another user or in another session finds the
+// lock as well; it also listens in the user's runtime folder, and a later
+// copy of the same user and file asks it there to show its window.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ public:
     {
         First,
         Another,
+        Busy,
         Failed
     };
 
@@ -29,14 +32,18 @@ public:
     ~SingleInstance() override;
 
     // First: this copy runs and will hear ShowRequested. Another: a running
-    // copy holds the file and was asked to show itself (Error() says so if it
-    // did not answer); this one must leave at once without touching anything.
-    // Failed: no lock could be set up (reason in Error()); the caller may run
-    // without the guard.
+    // copy of this user holds the file and was asked to show itself; this one
+    // must leave at once without touching anything. Busy: a copy this one
+    // cannot reach (another user, another session) holds the file; this one
+    // must leave as well, after telling the user. Failed: no guard could be
+    // set up (reason in Error()); the caller may run without it.
     Role Claim();
     QString Error() const { return error_; }
 
-    QString LockPath() const;
+    // How long a later copy tries to reach a running copy that may still be
+    // starting.
+    void SetAnswerWait(std::chrono::milliseconds wait) { answerWait_ = wait; }
+
     // A path in the runtime folder, or a name in the abstract namespace when
     // that path would be too long for a unix socket.
     QString ServerName() const;
@@ -45,12 +52,24 @@ Q_SIGNALS:
     void ShowRequested();
 
 private:
+    enum class FolderLock
+    {
+        Taken,
+        Held,
+        Unavailable
+    };
+    FolderLock LockListFolder();
+    Role ClaimInRuntimeFolder();
+    void Listen();
     bool AskRunningCopyToShow();
     bool Abstract() const;
 
-    QString folder_;
+    QString alarmFilePath_;
+    QString runtime_;
     QString key_;
     QString error_;
-    std::unique_ptr<QLockFile> lock_;
+    std::chrono::milliseconds answerWait_{3000};
+    int folderDescriptor_ = -1;
+    std::unique_ptr<QLockFile> runtimeLock_;
     QLocalServer* server_ = nullptr;
 };

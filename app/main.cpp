@@ -1,6 +1,7 @@
-#include "AlarmEntry.h"
+#include "AlarmLocation.h"
 #include "AppStyle.h"
 #include "Clock.h"
+#include "ExecutableFolder.h"
 #include "Platform.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +45,18 @@ private:
     std::unique_ptr<Ring> ring_;
 };
 
+// Before the window exists, so it has no parent.
+void ShowBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.exec();
+}
+
+// Where there is no list, loads and saves must fail and name a file rather
+// than fall back to a time.dat in the working folder. Nothing can ever be
+// created under a device.
+const QString kNoList = QStringLiteral("/dev/null/time.dat");
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -52,9 +66,16 @@ int main(int argc, char* argv[])
     // make Qt append " — Vellidor" to every window title on X11.
     QApplication::setApplicationName(QStringLiteral("Vellidor"));
 
+    // Found through the system rather than Qt, which gives up on a folder
+    // whose name is not valid text. It stays open while the program runs.
+    const ExecutableFolder executableFolder(QByteArrayLiteral("/proc/self/exe"),
+                                            QCoreApplication::applicationFilePath());
+    const AlarmListLocation list = LocateAlarmList(
+        executableFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
     // A second start for the same time.dat (the launcher clicked again) shows
     // the running copy and leaves before it touches the file or the launcher.
-    SingleInstance instance(AlarmFilePath(QCoreApplication::applicationFilePath()));
+    SingleInstance instance(list.path.isEmpty() ? kNoList : list.path);
     // A request that arrives while this copy is still starting (a dialog or
     // the ring's loading runs the event loop) is kept for the window.
     TForm1* window = nullptr;
@@ -65,16 +86,26 @@ int main(int argc, char* argv[])
         else
             showPending = true;
     });
-    switch (instance.Claim()) {
+    switch (list.path.isEmpty() ? SingleInstance::Role::First : instance.Claim()) {
     case SingleInstance::Role::First:
         if (!instance.Error().isEmpty())
-            std::fprintf(stderr, "vellidor: a second start cannot reach this copy: %s\n",
-                         qPrintable(instance.Error()));
+            std::fprintf(stderr, "vellidor: %s\n", qPrintable(instance.Error()));
         break;
     case SingleInstance::Role::Another:
         if (!instance.Error().isEmpty())
             std::fprintf(stderr, "vellidor: %s\n", qPrintable(instance.Error()));
         return 0;
+    case SingleInstance::Role::Busy: {
+        // Another user's copy, or one from another session: it cannot be
+        // brought forward, and two copies would drop each other's alarms.
+        const QString text =
+            QStringLiteral("另一个 Vellidor 正在使用提醒列表 %1（可能由其他用户或另一个会话启动）。"
+                           "两个程序同时修改它会丢失提醒，所以本程序不再启动。")
+                .arg(list.shown);
+        std::fprintf(stderr, "vellidor: %s\n%s\n", qPrintable(instance.Error()), qPrintable(text));
+        ShowBox(QMessageBox::Critical, text);
+        return 1;
+    }
     case SingleInstance::Role::Failed:
         std::fprintf(stderr, "vellidor: running without the one-copy guard: %s\n",
                      qPrintable(instance.Error()));
@@ -92,6 +123,11 @@ int main(int argc, char* argv[])
         box.exec();
     });
 
+    if (!list.note.isEmpty()) {
+        std::fprintf(stderr, "vellidor: %s\n", qPrintable(list.note));
+        ShowBox(QMessageBox::Warning, list.note);
+    }
+
     SystemClock clock;
     DeferredRing ring;
     const std::unique_ptr<UrlOpener> urlOpener = CreateUrlOpener();
@@ -103,8 +139,13 @@ int main(int argc, char* argv[])
         return CreateNotifier(parent);
     };
     services.urlOpener = urlOpener.get();
-    services.createShortcut = &CreateAppShortcut;
     services.executablePath = QCoreApplication::applicationFilePath();
+    // Qt has no path for an executable in a folder whose name is not valid
+    // text, and a launcher could not hold one: that copy writes none.
+    if (!services.executablePath.isEmpty())
+        services.createShortcut = &CreateAppShortcut;
+    services.alarmFilePath = list.path.isEmpty() ? kNoList : list.path;
+    services.alarmFileShown = list.path.isEmpty() ? kNoList : list.shown;
     services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
 
     TForm1 form(std::move(services));

@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -9,13 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
+#include <chrono>
 
 namespace {
 
-// Runs each case in a short runtime folder and in one so deep that a socket
-// path there would not fit a unix socket address.
-class SingleInstanceTest : public ::testing::TestWithParam<bool>
+enum class Depth
+{
+    Short,
+    // The longest runtime folder whose socket is still a path there.
+    Longest,
+    // So deep that a socket path there would not fit a unix socket address.
+    Deep
+};
+
+class SingleInstanceTest : public ::testing::TestWithParam<Depth>
 {
 protected:
     void SetUp() override
@@ -23,19 +30,30 @@ protected:
         ASSERT_TRUE(runtime_.isValid());
         ASSERT_TRUE(programs_.isValid());
         folder_ = runtime_.path();
-        if (GetParam())
+        if (GetParam() == Depth::Deep)
             folder_ += QLatin1Char('/') + QString(60, QLatin1Char('r')) + QLatin1Char('/') +
                        QString(60, QLatin1Char('u'));
+        if (GetParam() == Depth::Longest) {
+            const auto path = [this](qsizetype n) -> QString {
+                return runtime_.path() + QLatin1Char('/') + QString(n, QLatin1Char('p'));
+            };
+            qsizetype n = 1;
+            while (SingleInstance(AlarmFile(), path(n + 1)).ServerName().startsWith(u'/'))
+                ++n;
+            folder_ = path(n);
+        }
     }
     QString AlarmFile(const QString& folder = QStringLiteral("a")) const
     {
+        QDir(programs_.path()).mkpath(folder);
         return programs_.filePath(folder + QStringLiteral("/time.dat"));
     }
 
     // Starts a copy in another process that holds the claim for path.
-    bool StartHolder(QProcess& holder, const QString& path)
+    bool StartHolder(QProcess& holder, const QString& path, const QString& runtime = {})
     {
-        holder.start(QStringLiteral(INSTANCE_HOLDER_PATH), {path, folder_});
+        holder.start(QStringLiteral(INSTANCE_HOLDER_PATH),
+                     {path, runtime.isEmpty() ? folder_ : runtime});
         return holder.waitForReadyRead(10000) && holder.readLine() == "claimed\n";
     }
 
@@ -64,21 +82,35 @@ TEST_P(SingleInstanceTest, CopiesOfDifferentFilesRunSideBySide)
     EXPECT_EQ(b.Claim(), SingleInstance::Role::First);
 }
 
-TEST_P(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShowEvenAfterLongUptime)
+TEST_P(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShow)
 {
     QProcess holder;
     ASSERT_TRUE(StartHolder(holder, AlarmFile())) << holder.readAllStandardError().toStdString();
 
-    // A lock held for hours is not stale: only a dead owner makes it so.
     SingleInstance probe(AlarmFile(), folder_);
-    const QByteArray lock = QFile::encodeName(probe.LockPath());
-    const utimbuf hoursAgo{QDateTime::currentSecsSinceEpoch() - 3 * 3600,
-                           QDateTime::currentSecsSinceEpoch() - 3 * 3600};
-    ASSERT_EQ(utime(lock.constData(), &hoursAgo), 0);
-
-    EXPECT_EQ(probe.Claim(), SingleInstance::Role::Another);
+    EXPECT_EQ(probe.Claim(), SingleInstance::Role::Another) << probe.Error().toStdString();
     ASSERT_TRUE(holder.waitForReadyRead(5000));
     EXPECT_EQ(holder.readLine(), "show\n");
+    holder.kill();
+    holder.waitForFinished();
+}
+
+// Another session, or another user: each has a runtime folder of its own, and
+// the guard must hold across them.
+TEST_P(SingleInstanceTest, CopyWithAnotherRuntimeFolderDoesNotRunOnTheSameFile)
+{
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(otherRuntime.isValid());
+    QProcess holder;
+    ASSERT_TRUE(StartHolder(holder, AlarmFile(), otherRuntime.path()))
+        << holder.readAllStandardError().toStdString();
+
+    // The same file through another path to its folder is still the same.
+    const QString link = programs_.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(programs_.filePath(QStringLiteral("a")), link));
+    SingleInstance second(link + QStringLiteral("/time.dat"), folder_);
+    second.SetAnswerWait(std::chrono::milliseconds(300));
+    EXPECT_EQ(second.Claim(), SingleInstance::Role::Busy) << second.Error().toStdString();
     holder.kill();
     holder.waitForFinished();
 }
@@ -98,8 +130,34 @@ TEST_P(SingleInstanceTest, CopyThatCrashedDoesNotBlockTheNextStart)
     EXPECT_TRUE(shown.wait(5000)) << "the new copy does not listen on the old socket's name";
 }
 
-INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Deep" : "Short"; });
+// A folder that cannot be opened cannot be locked; this user's second copy is
+// still kept away by the runtime folder.
+TEST_P(SingleInstanceTest, RuntimeFolderGuardsWhereTheListsFolderCannotBeLocked)
+{
+    const QString unreachable = programs_.filePath(QStringLiteral("missing/time.dat"));
+    SingleInstance first(unreachable, folder_);
+    ASSERT_EQ(first.Claim(), SingleInstance::Role::First) << first.Error().toStdString();
+    EXPECT_FALSE(first.Error().isEmpty()) << "the missing guard on the folder goes unmentioned";
+    QSignalSpy shown(&first, &SingleInstance::ShowRequested);
+
+    SingleInstance second(unreachable, folder_);
+    EXPECT_EQ(second.Claim(), SingleInstance::Role::Another);
+    EXPECT_TRUE(shown.wait(5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest,
+                         ::testing::Values(Depth::Short, Depth::Longest, Depth::Deep),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Depth::Short:
+                                 return "Short";
+                             case Depth::Longest:
+                                 return "Longest";
+                             case Depth::Deep:
+                                 break;
+                             }
+                             return "Deep";
+                         });
 
 } // namespace
 

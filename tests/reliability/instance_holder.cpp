@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
     });
     if (instance.Claim() != SingleInstance::Role::First) {
         std::puts("refused");
+        std::fprintf(stderr, "%s\n", qPrintable(instance.Error()));
         return 1;
     }
     std::puts("claimed");

@@ -1,0 +1,112 @@
+#include "AlarmLocation.h"
+
+#include "ExecutableFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFileName = QStringLiteral("time.dat");
+
+bool Exists(const QByteArray& path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0;
+}
+
+bool MayWrite(const QByteArray& path)
+{
+    return ::access(path.constData(), W_OK) == 0;
+}
+
+// Byte for byte, so the copy reads back as the original did. A new file
+// gets the user's usual permissions rather than the original's read-only ones.
+QString CopyList(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return source.errorString();
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() ||
+        !target.commit())
+        return target.errorString();
+    return {};
+}
+
+} // namespace
+
+AlarmFolder ChooseAlarmFolder(const AlarmFolderFacts& facts)
+{
+    if (!facts.folderFound)
+        return facts.dataFolderKnown ? AlarmFolder::Data : AlarmFolder::None;
+    if (facts.folderWritable || (facts.fileExists && facts.fileWritable))
+        return AlarmFolder::Executable;
+    // Without a data folder, the executable's folder at least names a real
+    // file in every message, and a save that cannot happen says so.
+    if (!facts.dataFolderKnown)
+        return AlarmFolder::Executable;
+    // A list the user already keeps in the data folder wins over one shipped
+    // beside the executable: the latter is only where it began.
+    if (facts.dataFileExists)
+        return AlarmFolder::Data;
+    return facts.fileExists ? AlarmFolder::DataFromExecutable : AlarmFolder::Data;
+}
+
+AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QString& dataFolder)
+{
+    const QByteArray folder = executable.Native();
+    const QByteArray file = folder + '/' + QFile::encodeName(kFileName);
+    const QString dataFile = dataFolder + u'/' + kFileName;
+
+    AlarmFolderFacts facts;
+    facts.folderFound = executable.Found();
+    facts.folderWritable = facts.folderFound && MayWrite(folder);
+    facts.fileExists = facts.folderFound && Exists(file);
+    facts.fileWritable = facts.fileExists && MayWrite(file);
+    facts.dataFolderKnown = QDir::isAbsolutePath(dataFolder);
+    facts.dataFileExists = facts.dataFolderKnown && Exists(QFile::encodeName(dataFile));
+
+    AlarmListLocation location;
+    location.folder = ChooseAlarmFolder(facts);
+    switch (location.folder) {
+    case AlarmFolder::Executable:
+        location.path = executable.Path() + u'/' + kFileName;
+        location.shown = executable.Shown() + u'/' + kFileName;
+        return location;
+    case AlarmFolder::None:
+        location.note = QStringLiteral("找不到程序所在的文件夹（%1），也没有可用的数据文件夹。"
+                                       "本次运行既不读取也不保存提醒列表。")
+                            .arg(executable.Error());
+        return location;
+    case AlarmFolder::Data:
+    case AlarmFolder::DataFromExecutable:
+        break;
+    }
+
+    location.path = dataFile;
+    location.shown = dataFile;
+    if (!executable.Found())
+        location.note = QStringLiteral("找不到程序所在的文件夹（%1），提醒列表改存于 %2。")
+                            .arg(executable.Error(), dataFile);
+    if (!QDir().mkpath(dataFolder)) {
+        location.note = QStringLiteral("无法创建文件夹 %1，提醒列表无法保存。").arg(dataFolder);
+        return location;
+    }
+    if (location.folder == AlarmFolder::DataFromExecutable) {
+        const QString shipped = executable.Shown() + u'/' + kFileName;
+        const QString error = CopyList(executable.Path() + u'/' + kFileName, dataFile);
+        if (!error.isEmpty())
+            location.note = QStringLiteral("无法把提醒列表 %1 复制到 %2（%3）。"
+                                           "提醒列表改存于 %2，从空列表开始。")
+                                .arg(shipped, dataFile, error);
+    }
+    return location;
+}

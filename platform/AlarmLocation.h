@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class ExecutableFolder;
+
+// What start-up finds out about the executable's folder and the user's data
+// folder, taken as plain facts so that the choice can be tried without root.
+struct AlarmFolderFacts
+{
+    bool folderFound = true;     // the executable's folder is known
+    bool folderWritable = false; // this user may create files in it
+    bool fileExists = false;     // a time.dat beside the executable
+    bool fileWritable = false;   // ... that this user may write
+    bool dataFolderKnown = true; // the user has a data folder
+    bool dataFileExists = false; // a time.dat in the data folder
+};
+
+enum class AlarmFolder
+{
+    Executable, // beside the executable, as a portable copy keeps it
+    Data,       // the user's data folder
+    // The data folder, started from a copy of the list beside the executable
+    // that this user may read but not change.
+    DataFromExecutable,
+    None, // nowhere: no list is read or written
+};
+
+AlarmFolder ChooseAlarmFolder(const AlarmFolderFacts& facts);
+
+struct AlarmListLocation
+{
+    // The list as Qt opens it; empty for AlarmFolder::None.
+    QString path;
+    // The list as messages name it.
+    QString shown;
+    AlarmFolder folder = AlarmFolder::None;
+    // Something the user must be told at start (in Chinese), or empty.
+    QString note;
+};
+
+// Gathers the facts, chooses, and prepares the chosen place: creates the data
+// folder and copies a read-only list there. dataFolder is the user's data
+// folder for this program (empty when there is none).
+AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QString& dataFolder);

@@ -1,0 +1,184 @@
+#include "AlarmLocation.h"
+#include "ExecutableFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ChoiceCase
+{
+    const char* name;
+    AlarmFolderFacts facts;
+    AlarmFolder expected;
+};
+
+AlarmFolderFacts Facts(bool folderWritable, bool fileExists, bool fileWritable, bool dataFileExists)
+{
+    AlarmFolderFacts facts;
+    facts.folderWritable = folderWritable;
+    facts.fileExists = fileExists;
+    facts.fileWritable = fileWritable;
+    facts.dataFileExists = dataFileExists;
+    return facts;
+}
+
+AlarmFolderFacts Unfound(bool dataFolderKnown)
+{
+    AlarmFolderFacts facts;
+    facts.folderFound = false;
+    facts.dataFolderKnown = dataFolderKnown;
+    return facts;
+}
+
+AlarmFolderFacts NoDataFolder(bool fileExists)
+{
+    AlarmFolderFacts facts = Facts(false, fileExists, false, false);
+    facts.dataFolderKnown = false;
+    return facts;
+}
+
+class ChooseAlarmFolderTest : public ::testing::TestWithParam<ChoiceCase>
+{};
+
+TEST_P(ChooseAlarmFolderTest, PicksWhereTheListCanBeKept)
+{
+    EXPECT_EQ(ChooseAlarmFolder(GetParam().facts), GetParam().expected);
+}
+
+// folder writable, file exists, file writable, data folder has a list
+INSTANTIATE_TEST_SUITE_P(
+    Facts, ChooseAlarmFolderTest,
+    ::testing::Values(
+        // A portable copy keeps its list beside it, whatever the data folder holds.
+        ChoiceCase{"PortableWithoutList", Facts(true, false, false, false),
+                   AlarmFolder::Executable},
+        ChoiceCase{"PortableWithList", Facts(true, true, true, true), AlarmFolder::Executable},
+        ChoiceCase{"PortableWithReadOnlyList", Facts(true, true, false, true),
+                   AlarmFolder::Executable},
+        ChoiceCase{"LockedFolderWritableList", Facts(false, true, true, false),
+                   AlarmFolder::Executable},
+        // Installed system-wide.
+        ChoiceCase{"InstalledFirstStart", Facts(false, false, false, false), AlarmFolder::Data},
+        ChoiceCase{"InstalledLaterStart", Facts(false, false, false, true), AlarmFolder::Data},
+        ChoiceCase{"ShippedListFirstStart", Facts(false, true, false, false),
+                   AlarmFolder::DataFromExecutable},
+        ChoiceCase{"ShippedListLaterStart", Facts(false, true, false, true), AlarmFolder::Data},
+        ChoiceCase{"FolderUnknown", Unfound(true), AlarmFolder::Data},
+        ChoiceCase{"NothingKnown", Unfound(false), AlarmFolder::None},
+        ChoiceCase{"NoDataFolderNoList", NoDataFolder(false), AlarmFolder::Executable},
+        ChoiceCase{"NoDataFolderShippedList", NoDataFolder(true), AlarmFolder::Executable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bool Exists(const QByteArray& path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0;
+}
+
+// A folder on disk with the executable's link pointing into it.
+class ExecutableFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+
+    // Makes folder (raw bytes below the temporary root) with a "vellidor" in
+    // it and a link to that, as /proc/self/exe is; gives the link.
+    QByteArray Install(const QByteArray& folder)
+    {
+        const QByteArray dir = QFile::encodeName(root_.path()) + '/' + folder;
+        EXPECT_EQ(::mkdir(dir.constData(), 0755), 0);
+        const QByteArray exe = dir + "/vellidor";
+        ::close(::open(exe.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0755));
+        const QByteArray link =
+            QFile::encodeName(root_.path()) + "/exe-" + QByteArray::number(++n_);
+        EXPECT_EQ(::symlink(exe.constData(), link.constData()), 0);
+        return link;
+    }
+    QByteArray Native(const QByteArray& folder) const
+    {
+        return QFile::encodeName(root_.path()) + '/' + folder;
+    }
+
+    QTemporaryDir root_;
+    int n_ = 0;
+};
+
+// "测试" in GBK: not valid UTF-8, the locale the tests run in.
+const QByteArray kGbkName = QByteArrayLiteral("\xb2\xe2\xca\xd4");
+
+TEST_F(ExecutableFolderTest, FolderWithAValidNameIsItsOwnPath)
+{
+    const ExecutableFolder folder(Install("plain"));
+    ASSERT_TRUE(folder.Found()) << folder.Error().toStdString();
+    EXPECT_EQ(folder.Path(), root_.filePath(QStringLiteral("plain")));
+    EXPECT_EQ(folder.Shown(), folder.Path());
+}
+
+TEST_F(ExecutableFolderTest, FolderNamedInAnotherEncodingIsReachedThroughItsDescriptor)
+{
+    ASSERT_NE(QFile::encodeName(QFile::decodeName(kGbkName)), kGbkName)
+        << "the test needs a UTF-8 locale";
+    const ExecutableFolder folder(Install(kGbkName));
+    ASSERT_TRUE(folder.Found()) << folder.Error().toStdString();
+    EXPECT_EQ(folder.Native(), Native(kGbkName));
+    EXPECT_TRUE(folder.Shown().startsWith(root_.path() + u'/'));
+
+    // What Qt writes through the path lands in the very folder.
+    QFile file(folder.Path() + QStringLiteral("/time.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    file.write("07:30:00=x\r\n");
+    file.close();
+    EXPECT_TRUE(Exists(Native(kGbkName) + "/time.dat"));
+}
+
+TEST_F(ExecutableFolderTest, MissingLinkIsAnErrorNamingIt)
+{
+    const QByteArray link = QFile::encodeName(root_.filePath(QStringLiteral("no-such-link")));
+    const ExecutableFolder folder(link);
+    EXPECT_FALSE(folder.Found());
+    EXPECT_TRUE(folder.Path().isEmpty());
+    EXPECT_TRUE(folder.Error().contains(QStringLiteral("no-such-link")))
+        << folder.Error().toStdString();
+}
+
+TEST_F(ExecutableFolderTest, ListBesideAnExecutableInAGbkFolderIsUsedAndSavedThere)
+{
+    const ExecutableFolder folder(Install(kGbkName));
+    const QString data = root_.filePath(QStringLiteral("data"));
+    const AlarmListLocation location = LocateAlarmList(folder, data);
+    EXPECT_EQ(location.folder, AlarmFolder::Executable);
+    EXPECT_TRUE(location.note.isEmpty()) << location.note.toStdString();
+    EXPECT_EQ(location.shown, folder.Shown() + QStringLiteral("/time.dat"));
+    QFile file(location.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(Exists(Native(kGbkName) + "/time.dat"));
+}
+
+// Root may write anywhere, so the folder's rights cannot be taken away here;
+// these cases run where the executable's folder is unknown instead.
+TEST_F(ExecutableFolderTest, WithoutTheExecutablesFolderTheListLivesInTheDataFolder)
+{
+    const ExecutableFolder folder(QFile::encodeName(root_.filePath(QStringLiteral("gone"))));
+    const QString data = root_.filePath(QStringLiteral("share/Vellidor"));
+    const AlarmListLocation location = LocateAlarmList(folder, data);
+    EXPECT_EQ(location.folder, AlarmFolder::Data);
+    EXPECT_EQ(location.path, data + QStringLiteral("/time.dat"));
+    EXPECT_TRUE(QFileInfo(data).isDir()) << "the data folder is made at start";
+    EXPECT_TRUE(location.note.contains(location.path)) << location.note.toStdString();
+
+    const AlarmListLocation nowhere = LocateAlarmList(folder, QString());
+    EXPECT_EQ(nowhere.folder, AlarmFolder::None);
+    EXPECT_TRUE(nowhere.path.isEmpty());
+    EXPECT_FALSE(nowhere.note.isEmpty());
+}
+
+} // namespace
