@@ -271,6 +271,7 @@ void TForm1::FormCreate()
         // A longer host than the layout made room for grows the label rather
         // than losing its end.
         Label2->resize(std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
+        ShowListLocation();
         TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
         TrayIcon1->setIcon(windowIcon());
         TrayIcon1->show();
@@ -281,6 +282,24 @@ void TForm1::FormCreate()
         });
         LoadAlarmList();
     });
+}
+
+void TForm1::ShowListLocation()
+{
+    // Where the list is, so a user can find it and keep a copy.
+    auto* where = new QLabel(GroupBox1);
+    where->setObjectName(QStringLiteral("LabelListFile"));
+    where->setText(QStringLiteral("提醒列表保存在：\n") + AlarmShown());
+    where->setAccessibleName(QStringLiteral("提醒列表文件"));
+    where->setWordWrap(true);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where->setGeometry(8, Label2->geometry().bottom() + 24, GroupBox1->width() - 16, 80);
+    where->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+QString TForm1::AlarmShown() const
+{
+    return services_.alarmFileShown.isEmpty() ? AlarmPath() : services_.alarmFileShown;
 }
 
 QString TForm1::AlarmPath() const

@@ -149,6 +149,8 @@ private:
     void ShowTimeFields(const TimeFields& fields);
     QStringList AlarmItems() const;
     QString AlarmPath() const;
+    QString AlarmShown() const;
+    void ShowListLocation();
     void StoreEntry(bool replaceSelected);
     // Presents a notification and remembers it, with the entry it is for
     // (null for the countdown), should the user snooze it.

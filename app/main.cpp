@@ -3,11 +3,13 @@
 #include "Clock.h"
 #include "ExecutableFolder.h"
 #include "Platform.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
 #include "Unit_Shortcuts.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -65,6 +67,7 @@ int main(int argc, char* argv[])
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
     QApplication::setApplicationName(QStringLiteral("Vellidor"));
+    InstallQtTranslations(app, QLocale::system());
 
     // Found through the system rather than Qt, which gives up on a folder
     // whose name is not valid text. It stays open while the program runs.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
@@ -122,4 +123,12 @@ TEST(StyleFiles, OnlyStyleSheetsCountAndTheirSuffixIgnoresCase)
     EXPECT_EQ(FindStyleFile(QStringLiteral("Light"), folder.path()), QString());
     EXPECT_EQ(FindStyleFile(QStringLiteral("dark"), folder.path()),
               folder.filePath(QStringLiteral("Dark.QSS")));
+}
+
+TEST_F(WindowTest, TheAboutPageSaysWhereTheListIsKept)
+{
+    TForm1& f = Open();
+    auto* where = f.TabSheet2->findChild<QLabel*>(QStringLiteral("LabelListFile"));
+    ASSERT_NE(where, nullptr);
+    EXPECT_TRUE(where->text().contains(DatPath())) << where->text().toStdString();
 }
