@@ -110,13 +110,18 @@ def find(role, name):
 
 def focused():
     """The deepest focused control. A tab widget says it is focused when its
-    tab bar is, and the current page tab always says so, focused or not."""
+    tab bar is, and the current page tab and the current list entry always
+    say so, focused or not."""
     found, found_depth = None, -1
     parents_focused = {}
     for node, depth in walk(application()):
         is_focused = "focused" in states(node)
         parents_focused[depth] = is_focused
-        if node.get_role_name() == "page tab" and not parents_focused.get(depth - 1):
+        # Likewise a list's current entry, which keeps saying so after the
+        # list has lost the focus.
+        if node.get_role_name() in ("page tab", "list item") and not parents_focused.get(
+            depth - 1
+        ):
             continue
         if is_focused and depth > found_depth:
             found, found_depth = node, depth

@@ -26,7 +26,7 @@ expect_loud 1
 dunstctl action 0
 desktop_wait_for 10 sink_silent_now || fail "activating the notification did not silence the ring"
 
-click_page $((145 + 37)) $((26 + 12)) # Button3 "添加"
+click_control "push button" 添加
 added() { grep -q '^00:00:00=无提示' "$dir/time.dat"; }
 desktop_wait_for 10 added || fail "\"添加\" did not rewrite the time.dat beside the program"
 [[ "$(head -n 1 "$dir/time.dat")" == $'07:30:00=开会\r' ]] || fail "the alarm beside the program was lost"

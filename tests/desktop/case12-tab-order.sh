@@ -9,6 +9,15 @@ dir=$(app_install app)
 printf '07:00:00=a\r\n' >"$dir/time.dat"
 app_start "$dir"
 
+# A list takes the focus on its current entry, which a screen reader names.
+focus_reached() {
+    if [[ "$1" == list ]]; then
+        [[ "$(focused_control)" == $'list item\t'* ]] || focused_is "$1" "$2"
+    else
+        focused_is "$1" "$2"
+    fi
+}
+
 walk_tabs() {
     local step role name previous
     click_control text 小时
@@ -17,7 +26,7 @@ walk_tabs() {
         role=${step%:*}
         name=${step##*:}
         xdotool key Tab
-        desktop_wait_for 5 focused_is "$role" "$name" ||
+        desktop_wait_for 5 focus_reached "$role" "$name" ||
             fail "Tab from $previous went to '$(focused_control)', want $role $name"
         previous="$role $name"
     done

@@ -6,6 +6,7 @@
 
 #include "WindowFixture.h"
 
+#include <algorithm>
 #include <QHash>
 #include <QTimeZone>
 
@@ -86,8 +87,19 @@ protected:
     void Tick(qint64 ms)
     {
         clock.SetNow(Midnight().addMSecs(ms));
+        const qsizetype before = AlarmNotifications();
         form->Timer_SYSTIMETimer();
+        if (AlarmNotifications() > before)
+            ++ticksThatRang;
     }
+
+    qsizetype AlarmNotifications() const
+    {
+        return std::count_if(notifier->presented.cbegin(), notifier->presented.cend(),
+                             [](const LocalNotification& n) { return n.title == u"信息提示"; });
+    }
+
+    int ticksThatRang = 0;
 
     // The wall-clock second of the day the last tick read.
     int LastTickSecond() const { return clock.Now().time().msecsSinceStartOfDay() / 1000; }
@@ -141,7 +153,8 @@ TEST_P(SimulatedDay, EveryAlarmRingsOnceThroughJitterLateTicksClockStepsAndDayli
                                  << QTime(0, 0).addSecs(second).toString().toStdString();
         (expected == 0 ? skipped : expected == 1 ? once : twice)++;
     }
-    EXPECT_EQ(ring.plays, alarms);
+    // One start of the ring for each tick that fired, however many it fired.
+    EXPECT_EQ(ring.plays, ticksThatRang);
     EXPECT_TRUE(boxes.isEmpty() && logged.isEmpty())
         << (boxes + logged).join(QLatin1Char('\n')).toStdString();
 
