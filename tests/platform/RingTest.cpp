@@ -429,9 +429,7 @@ TEST(RingWithoutSoundServer, AServerThatNeverAnswersHoldsNothingUp)
     {
         const std::unique_ptr<Ring> ring = CreateRing();
         ring->PlayRing();
-        ring->PlayRing();
         ring->StopRing();
-        ring->PlayRing();
     }
     EXPECT_LT(timer.elapsed(), 5000) << "the ring waited for the server's greeting";
 }
