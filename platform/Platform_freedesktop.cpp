@@ -2,7 +2,7 @@
 
 #include "DesktopUrlOpener.h"
 #include "FreedesktopNotifier.h"
-#include "SoundEffectRing.h"
+#include "PulseAudioRing.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,7 +10,7 @@
 
 std::unique_ptr<Ring> CreateRing()
 {
-    return std::make_unique<SoundEffectRing>(QUrl(QStringLiteral("qrc:/ring/ring.wav")));
+    return std::make_unique<PulseAudioRing>(QStringLiteral(":/ring/ring.wav"));
 }
 
 Notifier* CreateNotifier(QObject* parent)

@@ -226,3 +226,47 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
     "$@"
     exit $?
 fi
+
+# --- the sound server on its own ----------------------------------------------
+# For cases where the sound server is missing at first, or goes away and comes
+# back, while the rest of the desktop stays.
+
+desktop__sound_pids() {
+    local pid
+    for pid in "${DESKTOP_PIDS[@]}"; do
+        case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
+        pulseaudio | parec) echo "$pid" ;;
+        esac
+    done
+}
+
+# Ends the sound server and the reader of its monitor, by their process ids.
+desktop_sound_stop() {
+    local pid kept=() gone
+    gone=$(desktop__sound_pids)
+    for pid in $gone; do
+        kill -TERM "$pid" 2>/dev/null
+        desktop_wait_for 5 desktop__gone "$pid" || kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    for pid in "${DESKTOP_PIDS[@]}"; do
+        grep -qx "$pid" <<<"$gone" || kept+=("$pid")
+    done
+    DESKTOP_PIDS=("${kept[@]}")
+    printf '%s\n' "${DESKTOP_PIDS[@]}" >"$DESKTOP_DIR/pids"
+    ! pactl info >/dev/null 2>&1
+}
+
+# Starts the sound server again on the same socket, as desktop_session_start does.
+desktop_sound_start() {
+    pulseaudio -n -F "$DESKTOP_CONFIG_DIR/pulse.pa" --exit-idle-time=-1 --daemonize=no \
+        --use-pid-file=no --log-target=stderr >>"$DESKTOP_DIR/log/pulseaudio.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
+    desktop_wait_for 20 pactl info || return 1
+    parec --latency-msec=20 --raw --device="$DESKTOP_SINK.monitor" >/dev/null \
+        2>>"$DESKTOP_DIR/log/parec.log" &
+    DESKTOP_PIDS+=($!)
+    desktop_wait_for 20 desktop__keeper_connected || return 1
+    pactl suspend-sink "$DESKTOP_SINK" 1 && pactl suspend-sink "$DESKTOP_SINK" 0 || return 1
+    printf '%s\n' "${DESKTOP_PIDS[@]}" >"$DESKTOP_DIR/pids"
+}

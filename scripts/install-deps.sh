@@ -6,8 +6,8 @@ set -euo pipefail
 
 build_packages=(
     g++ cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
-    libqt6dbus6 libqt6multimedia6 qt6-qpa-plugins qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools
+    libqt6dbus6 qt6-qpa-plugins qt6-translations-l10n
     libpulse-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei

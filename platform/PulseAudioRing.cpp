@@ -1,0 +1,338 @@
+#include "PulseAudioRing.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr quint16 kFormatPcm = 0x0001;
+constexpr quint16 kFormatExtensible = 0xFFFE;
+// What the server keeps queued: short, so a restart or a stop is heard at once.
+constexpr pa_usec_t kQueuedUsec = 100 * PA_USEC_PER_MSEC;
+// Desktop mixers list the stream under this name.
+constexpr const char* kStreamName = "闹铃";
+// Not "event": desktops that silence their alert sounds would silence the alarm too.
+constexpr const char* kMediaRole = "alarm";
+
+pa_sample_format_t SampleFormat(int bitsPerSample)
+{
+    switch (bitsPerSample) {
+    case 8:
+        return PA_SAMPLE_U8;
+    case 16:
+        return PA_SAMPLE_S16LE;
+    case 24:
+        return PA_SAMPLE_S24LE;
+    case 32:
+        return PA_SAMPLE_S32LE;
+    default:
+        return PA_SAMPLE_INVALID;
+    }
+}
+
+pa_sample_spec SampleSpec(const WaveClip& clip)
+{
+    pa_sample_spec spec{};
+    spec.format = SampleFormat(clip.bitsPerSample);
+    spec.rate = static_cast<uint32_t>(clip.rate);
+    spec.channels = static_cast<uint8_t>(clip.channels);
+    return spec;
+}
+
+} // namespace
+
+std::optional<WaveClip> ReadWaveClip(QByteArrayView file)
+{
+    const auto u16 = [file](qsizetype at) {
+        return qFromLittleEndian<quint16>(file.data() + at);
+    };
+    const auto u32 = [file](qsizetype at) {
+        return qFromLittleEndian<quint32>(file.data() + at);
+    };
+    if (file.size() < 12 || file.first(4) != "RIFF" || file.sliced(8, 4) != "WAVE") {
+        return std::nullopt;
+    }
+    std::optional<WaveClip> clip;
+    std::optional<QByteArrayView> data;
+    for (qsizetype at = 12; at + 8 <= file.size() && !(clip && data);) {
+        const QByteArrayView id = file.sliced(at, 4);
+        const qsizetype size = u32(at + 4);
+        const qsizetype body = at + 8;
+        // A clip cut short (or written to a pipe, without its size) plays what it has.
+        const qsizetype present = std::min(size, file.size() - body);
+        if (id == "fmt ") {
+            if (present < 16) {
+                return std::nullopt;
+            }
+            const quint16 tag = u16(body);
+            const bool pcm = tag == kFormatPcm ||
+                             (tag == kFormatExtensible && present >= 40 && u16(body + 24) == 1);
+            if (!pcm) {
+                return std::nullopt;
+            }
+            clip.emplace();
+            clip->channels = u16(body + 2);
+            clip->rate = static_cast<int>(std::min<quint32>(u32(body + 4), 0x7fffffff));
+            clip->bitsPerSample = u16(body + 14);
+            const pa_sample_spec spec = SampleSpec(*clip);
+            if (clip->channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec) ||
+                u16(body + 12) != pa_frame_size(&spec)) {
+                return std::nullopt;
+            }
+        } else if (id == "data") {
+            data = file.sliced(body, present);
+        }
+        // Chunks start on even offsets.
+        at = body + size + (size & 1);
+    }
+    if (!clip || !data) {
+        return std::nullopt;
+    }
+    const pa_sample_spec spec = SampleSpec(*clip);
+    const qsizetype frames = data->size() / qsizetype(pa_frame_size(&spec));
+    if (frames == 0) {
+        return std::nullopt;
+    }
+    clip->pcm = data->first(frames * qsizetype(pa_frame_size(&spec))).toByteArray();
+    return clip;
+}
+
+void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
+{
+    if (!told.exchange(true)) {
+        std::fprintf(stderr, "vellidor: the alarm cannot ring, %s: %s\n", what, reason);
+        std::fflush(stderr);
+    }
+}
+
+// One ring: a connection to the sound server and the stream that loops the
+// clip, both driven by their own loop thread. Everything but the constructor,
+// Start, Restart and the destructor runs on that thread, under its lock.
+struct PulseAudioRing::Session
+{
+    Session(const WaveClip& clip, Complaint& complaint)
+        : clip(clip), spec(SampleSpec(clip)), complaint(complaint)
+    {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ~Session()
+    {
+        if (loop == nullptr) {
+            return;
+        }
+        // Joins the loop thread; from here on nothing else touches the connection.
+        pa_threaded_mainloop_stop(loop);
+        if (stream != nullptr) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+        }
+        if (context != nullptr) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            // The server drops the stream as soon as the connection closes.
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        pa_threaded_mainloop_free(loop);
+    }
+
+    // Connecting goes on in the loop thread; a session that failed at once
+    // comes back failed.
+    static std::unique_ptr<Session> Start(const WaveClip& clip, Complaint& complaint)
+    {
+        auto session = std::make_unique<Session>(clip, complaint);
+        session->loop = pa_threaded_mainloop_new();
+        if (session->loop == nullptr) {
+            session->Fail(kUnreachable, pa_strerror(PA_ERR_INTERNAL));
+            return session;
+        }
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vellidor");
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "vellidor");
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vellidor");
+        session->context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(session->loop),
+                                                        "Vellidor", properties);
+        pa_proplist_free(properties);
+        if (session->context == nullptr) {
+            session->Fail(kUnreachable, pa_strerror(PA_ERR_INTERNAL));
+            return session;
+        }
+        pa_context_set_state_callback(session->context, &Session::OnContextState, session.get());
+        // Starting a sound server of our own would race the desktop's.
+        if (pa_context_connect(session->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            session->Fail(kUnreachable, pa_strerror(pa_context_errno(session->context)));
+            return session;
+        }
+        if (pa_threaded_mainloop_start(session->loop) < 0) {
+            session->Fail(kUnreachable, pa_strerror(PA_ERR_INTERNAL));
+        }
+        return session;
+    }
+
+    // Plays the clip from its beginning; false when this session is dead and
+    // a new one must connect.
+    bool Restart()
+    {
+        if (loop == nullptr || context == nullptr) {
+            return false;
+        }
+        pa_threaded_mainloop_lock(loop);
+        const bool alive = !failed;
+        if (alive) {
+            position = 0;
+            if (stream != nullptr && pa_stream_get_state(stream) == PA_STREAM_READY) {
+                // Drops what is queued; the server asks for the clip's start next.
+                if (pa_operation* flush = pa_stream_flush(stream, nullptr, nullptr)) {
+                    pa_operation_unref(flush);
+                }
+            }
+        }
+        pa_threaded_mainloop_unlock(loop);
+        return alive;
+    }
+
+    static constexpr const char* kUnreachable = "the sound server cannot be reached";
+    static constexpr const char* kRefused = "the sound server refused the sound";
+
+    void Fail(const char* what, const char* reason)
+    {
+        failed = true;
+        complaint.Tell(what, reason);
+    }
+
+    static void OnContextState(pa_context* context, void* userdata)
+    {
+        auto* session = static_cast<Session*>(userdata);
+        switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY:
+            session->OpenStream();
+            break;
+        case PA_CONTEXT_FAILED:
+            session->Fail(kUnreachable, pa_strerror(pa_context_errno(context)));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void OpenStream()
+    {
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
+        pa_channel_map map;
+        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+        stream = pa_stream_new_with_proplist(context, kStreamName, &spec, &map, properties);
+        pa_proplist_free(properties);
+        if (stream == nullptr) {
+            Fail(kRefused, pa_strerror(pa_context_errno(context)));
+            return;
+        }
+        pa_stream_set_state_callback(stream, &Session::OnStreamState, this);
+        pa_stream_set_write_callback(stream, &Session::OnWritable, this);
+        pa_buffer_attr buffer;
+        buffer.maxlength = static_cast<uint32_t>(-1);
+        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueuedUsec, &spec));
+        buffer.prebuf = static_cast<uint32_t>(-1);
+        buffer.minreq = static_cast<uint32_t>(-1);
+        buffer.fragsize = static_cast<uint32_t>(-1);
+        if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                       nullptr) < 0) {
+            Fail(kRefused, pa_strerror(pa_context_errno(context)));
+        }
+    }
+
+    static void OnStreamState(pa_stream* stream, void* userdata)
+    {
+        auto* session = static_cast<Session*>(userdata);
+        switch (pa_stream_get_state(stream)) {
+        case PA_STREAM_READY:
+            // The next time the ring cannot play is news again.
+            session->complaint.told = false;
+            break;
+        case PA_STREAM_FAILED:
+            session->Fail(kRefused, pa_strerror(pa_context_errno(session->context)));
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void OnWritable(pa_stream* stream, size_t bytes, void* userdata)
+    {
+        auto* session = static_cast<Session*>(userdata);
+        const QByteArray& pcm = session->clip.pcm;
+        bytes -= bytes % pa_frame_size(&session->spec);
+        while (bytes > 0) {
+            const size_t chunk = std::min(bytes, size_t(pcm.size()) - session->position);
+            if (pa_stream_write(stream, pcm.constData() + session->position, chunk, nullptr, 0,
+                                PA_SEEK_RELATIVE) < 0) {
+                session->Fail(kRefused, pa_strerror(pa_context_errno(session->context)));
+                return;
+            }
+            session->position = (session->position + chunk) % size_t(pcm.size());
+            bytes -= chunk;
+        }
+    }
+
+    const WaveClip& clip;
+    const pa_sample_spec spec;
+    Complaint& complaint;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    // Under the loop's lock once the loop runs.
+    size_t position = 0;
+    bool failed = false;
+};
+
+PulseAudioRing::PulseAudioRing(QString clipPath) : clipPath_(std::move(clipPath)) {}
+
+PulseAudioRing::~PulseAudioRing()
+{
+    const std::lock_guard lock(mutex_);
+    EndSession();
+}
+
+void PulseAudioRing::PlayRing()
+{
+    const std::lock_guard lock(mutex_);
+    if (!clipRead_) {
+        clipRead_ = true;
+        QFile file(clipPath_);
+        if (file.open(QIODevice::ReadOnly)) {
+            clip_ = ReadWaveClip(file.readAll());
+        }
+    }
+    if (!clip_) {
+        complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
+        return;
+    }
+    if (session_ && session_->Restart()) {
+        return;
+    }
+    EndSession();
+    session_ = Session::Start(*clip_, complaint_);
+}
+
+void PulseAudioRing::StopRing()
+{
+    const std::lock_guard lock(mutex_);
+    EndSession();
+}
+
+void PulseAudioRing::EndSession()
+{
+    session_.reset();
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The program starts before the sound server (a login that races the sound
+# session). An alarm while there is no server still notifies and says once on
+# standard error that it cannot ring; once the server is up, the next alarm
+# rings.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+case_begin late-sound-server
+
+COMPLAINT='cannot ring'
+
+desktop_sound_stop || fail "the sound server did not stop"
+dir=$(app_install app)
+printf '07:30:00=无声\r\n07:31:00=有声\r\n' >"$dir/time.dat"
+app_start "$dir"
+log="$CASE_DIR/app-app.log"
+complaints() { grep -c "$COMPLAINT" "$log"; }
+[[ "$(complaints)" == 0 ]] || fail "the program complained before any alarm: $(cat "$log")"
+
+clock_set "2026-12-15 07:29:58"
+desktop_wait_for 15 displayed_is 1 || fail "no notification while the sound server is missing"
+complained() { [[ "$(complaints)" -ge 1 ]]; }
+desktop_wait_for 10 complained || fail "nothing on standard error about the ring: $(cat "$log")"
+note "said: $(grep "$COMPLAINT" "$log")"
+grep "$COMPLAINT" "$log" | grep -qi 'sound server' || fail "the complaint does not name the sound server"
+dunstctl close-all
+
+desktop_sound_start || fail "the sound server did not start again"
+clock_set "2026-12-15 07:30:58"
+two_received() { [[ "$(dunst_received | grep -c .)" -ge 2 ]]; }
+desktop_wait_for 15 two_received || fail "no second notification: $(dunst_received)"
+expect_loud 1 "the ring once the sound server is up"
+[[ "$(sink_inputs)" == 1 ]] || fail "the ring plays on $(sink_inputs) streams, want one"
+[[ "$(complaints)" == 1 ]] || fail "want one line about the ring, the program said: $(cat "$log")"
+
+dunstctl action 0
+desktop_wait_for 10 sink_silent_now || fail "activating the notification did not silence the ring"
+note "ok"
