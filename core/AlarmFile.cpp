@@ -10,8 +10,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,10 @@ Codec CodecFor(TextEncoding encoding, const QByteArray& ansiCodec)
         return {encoding, QByteArrayLiteral("UTF-16LE"), kUtf16LeMark};
     case TextEncoding::Utf16BeBom:
         return {encoding, QByteArrayLiteral("UTF-16BE"), kUtf16BeMark};
+    case TextEncoding::Utf16Le:
+        return {encoding, QByteArrayLiteral("UTF-16LE"), {}};
+    case TextEncoding::Utf16Be:
+        return {encoding, QByteArrayLiteral("UTF-16BE"), {}};
     }
     return {TextEncoding::Ansi, ansiCodec, {}};
 }
@@ -131,16 +138,49 @@ QByteArrayView UpToNul(QByteArrayView bytes, int unit)
     return bytes;
 }
 
+// Without a mark, UTF-16 shows itself in the time parts: digits and ':' are
+// ASCII, so every other byte of them is zero. Anything less certain is left to
+// the single-byte sets (where a zero byte is a NUL that keeps the file as is).
+std::optional<QString> Utf16WithoutMark(QByteArrayView body, const QByteArray& codec)
+{
+    if (body.isEmpty() || body.size() % 2 != 0)
+        return std::nullopt;
+    // The first character settles most files before the whole is decoded.
+    const bool bigEndian =
+        QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf16BE;
+    const auto high = static_cast<uchar>(body[bigEndian ? 0 : 1]);
+    const auto low = static_cast<uchar>(body[bigEndian ? 1 : 0]);
+    if (high != 0 || low == 0 || low > 0x7F)
+        return std::nullopt;
+    std::optional<QString> text = DecodeExactly(body, codec);
+    if (!text)
+        return std::nullopt;
+    bool inTime = true;
+    for (const QChar c : std::as_const(*text)) {
+        if (c == u'\r' || c == u'\n')
+            inTime = true;
+        else if (c == u'=')
+            inTime = false;
+        else if (inTime && c.unicode() > 0x7F)
+            return std::nullopt;
+    }
+    return text;
+}
+
 QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Qt says "Unknown error" for a folder; the system's own words are clearer.
-QString ReasonFor(const QString& path, const QFileDevice& file)
+// Qt has its own words for a folder or a file it may not write, and puts the
+// path into them; the system's own words are clearer.
+QString SaveReasonFor(const QString& path, const QFileDevice& file)
 {
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return SystemReason(EISDIR);
+    if (info.exists() && !info.isWritable())
+        return SystemReason(EACCES);
     return file.errorString();
 }
 
@@ -150,6 +190,32 @@ bool IsMissing(const QString& path)
 {
     struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+// Empty when a file of this kind and size may be read, else why not. A device
+// would be read without end and a FIFO would wait for a writer.
+QString RefusalFor(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return SystemReason(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("Not a regular file");
+    if (info.st_size > kAlarmFileMaxBytes)
+        return QStringLiteral("File is larger than 64 MiB");
+    return {};
+}
+
+// The marked and the unmarked UTF-16 of one byte order.
+TextEncoding MarkedForm(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf16Le:
+        return TextEncoding::Utf16LeBom;
+    case TextEncoding::Utf16Be:
+        return TextEncoding::Utf16BeBom;
+    default:
+        return TextEncoding::Utf8Bom;
+    }
 }
 
 } // namespace
@@ -172,23 +238,33 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
         if (!bytes.startsWith(codec.mark))
             continue;
         const int unit = marked == TextEncoding::Utf8Bom ? 1 : 2;
-        const QByteArrayView body = UpToNul(bytes.sliced(codec.mark.size()), unit);
+        const QByteArrayView rest = bytes.sliced(codec.mark.size());
+        const QByteArrayView body = UpToNul(rest, unit);
+        const bool cut = body.size() < rest.size();
         if (auto text = DecodeExactly(body, codec.name))
-            return {SplitLines(*text), marked};
+            return {SplitLines(*text), marked, !cut, cut};
         // Read as unmarked bytes, a UTF-16 list would fall apart at its first
         // zero byte; read leniently it still rings, and the flag keeps a save
         // from writing the damage back.
         QStringDecoder lenient(codec.name.constData(), kDecodeFlags);
         const QString text = lenient.decode(body);
-        return {SplitLines(text), marked, false};
+        return {SplitLines(text), marked, false, cut};
+    }
+    for (TextEncoding wide : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        const QByteArrayView body = UpToNul(bytes, 2);
+        if (auto text = Utf16WithoutMark(body, CodecFor(wide, ansiCodec).name)) {
+            const bool cut = body.size() < bytes.size();
+            return {SplitLines(*text), wide, !cut, cut};
+        }
     }
     const QByteArrayView body = UpToNul(bytes, 1);
+    const bool cut = body.size() < bytes.size();
     for (TextEncoding plain : {TextEncoding::Ansi, TextEncoding::Gb18030, TextEncoding::Latin1}) {
         if (auto text = DecodeExactly(body, CodecFor(plain, ansiCodec).name))
-            return {SplitLines(*text), plain};
+            return {SplitLines(*text), plain, !cut, cut};
     }
     // Latin-1 maps every byte, so this is not reached.
-    return {SplitLines(QString::fromLatin1(body)), TextEncoding::Latin1};
+    return {SplitLines(QString::fromLatin1(body)), TextEncoding::Latin1, !cut, cut};
 }
 
 QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
@@ -205,42 +281,83 @@ QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
     }
 
     const Codec codec = CodecFor(encoding, ansiCodec);
+    const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
     if (auto bytes = EncodeExactly(text, codec.name)) {
         // Unmarked bytes that begin like a mark (a file whose mark did not
         // hold, read as Latin-1) may be read back in that other encoding once
-        // the lines have changed; then only a real mark keeps the list.
+        // the lines have changed, and unmarked UTF-16 is only found again
+        // while its time parts stay ASCII; then only a real mark keeps the
+        // list.
         const bool looksMarked = bytes->startsWith(kUtf8Mark) || bytes->startsWith(kUtf16LeMark) ||
                                  bytes->startsWith(kUtf16BeMark);
-        if (!codec.mark.isEmpty() || !looksMarked ||
+        if (!codec.mark.isEmpty() || (!looksMarked && !wide) ||
             DecodeAlarmText(*bytes, ansiCodec).lines == lines)
             return codec.mark.toByteArray() + *bytes;
     }
+    if (wide)
+        return EncodeAlarmText(lines, MarkedForm(encoding), ansiCodec);
     return QByteArray(kUtf8Mark) + text.toUtf8();
 }
 
 AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
 
-QStringList AlarmFile::Load(const QString& path)
+QStringList AlarmFile::Load(const QString& path, const QString& shownName)
 {
     keepPath_.clear();
-    if (IsMissing(path))
-        return {};
-    QFile file(path);
-    const auto fail = [&](const QString& reason) {
+    const QString shown = shownName.isEmpty() ? path : shownName;
+    const auto failure = [&](const QString& reason) {
         keepPath_ = path;
         keepReason_ =
             QStringLiteral("It could not be read when the list was loaded, so it is left as it is");
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+        return AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, reason));
     };
-    if (!file.open(QIODevice::ReadOnly))
-        fail(ReasonFor(path, file));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return {};
+        throw failure(SystemReason(errno));
+    }
+    if (const QString refusal = RefusalFor(info); !refusal.isEmpty())
+        throw failure(refusal);
+
+    // Non-blocking, and checked again once open: what is there now may no
+    // longer be what was looked at above.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw failure(SystemReason(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw failure(file.errorString());
+    }
+    if (::fstat(fd, &info) != 0)
+        throw failure(SystemReason(errno));
+    if (const QString refusal = RefusalFor(info); !refusal.isEmpty())
+        throw failure(refusal);
+
+    // A file that grows after the check is still read no further than this.
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    while (bytes.size() <= kAlarmFileMaxBytes) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            throw failure(file.errorString());
+        if (got == 0)
+            break;
+        bytes.append(chunk.constData(), static_cast<qsizetype>(got));
+    }
+    if (bytes.size() > kAlarmFileMaxBytes)
+        throw failure(QStringLiteral("File is larger than 64 MiB"));
 
     DecodedText decoded = DecodeAlarmText(bytes, ansiCodec_);
     loaded_ = decoded.encoding;
-    if (!decoded.exact) {
+    if (decoded.stoppedAtNul) {
+        keepPath_ = path;
+        keepReason_ = QStringLiteral("It holds a NUL character and the lines after it could not "
+                                     "be read, so it is left as it is");
+    } else if (!decoded.exact) {
         keepPath_ = path;
         keepReason_ = QStringLiteral("It holds bytes that are not valid text after its "
                                      "byte-order mark, so it is left as it is");
@@ -248,10 +365,11 @@ QStringList AlarmFile::Load(const QString& path)
     return std::move(decoded.lines);
 }
 
-void AlarmFile::Save(const QString& path, const QStringList& lines) const
+void AlarmFile::Save(const QString& path, const QStringList& lines, const QString& shownName) const
 {
+    const QString shown = shownName.isEmpty() ? path : shownName;
     const auto fail = [&](const QString& reason) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, reason));
     };
     // A list that is there but could not be read exactly must not be replaced
     // by what is on screen now: that would lose or garble it for good.
@@ -264,10 +382,14 @@ void AlarmFile::Save(const QString& path, const QStringList& lines) const
     // An unfinished QSaveFile removes its temporary file when it goes out of
     // scope, so every throw below leaves the folder as it was.
     QSaveFile file(path);
+    // A folder that takes no new files still lets the user keep a list in a
+    // file of theirs there: it is then rewritten in place. (Such a folder
+    // refuses the removal on a failed write as well.)
+    file.setDirectWriteFallback(true);
     // Unbuffered: Qt's buffered flush takes a short write (file too large, disk
     // full) for success and would commit a truncated list.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(ReasonFor(path, file));
+        fail(SaveReasonFor(path, file));
     for (qsizetype done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0)

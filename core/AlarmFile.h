@@ -10,6 +10,7 @@
 // How a time.dat was (or will be) encoded. Ansi is the locale's character set;
 // Gb18030 is what a Simplified Chinese Windows writes when the locale's set
 // cannot read the bytes; Latin1 is the last resort that keeps any bytes intact.
+// Utf16Le/Utf16Be are UTF-16 found without a mark, and written back without one.
 enum class TextEncoding
 {
     Ansi,
@@ -17,18 +18,26 @@ enum class TextEncoding
     Latin1,
     Utf8Bom,
     Utf16LeBom,
-    Utf16BeBom
+    Utf16BeBom,
+    Utf16Le,
+    Utf16Be
 };
 
 struct DecodedText
 {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Ansi;
-    // False when the text after a byte-order mark is not valid in the mark's
-    // encoding: the lines are then read leniently (for the alarms to ring) and
-    // must never be written back over the file.
+    // False when the lines are not the whole text, exactly: reading stopped at
+    // a NUL, or the text after a byte-order mark is not valid in the mark's
+    // encoding and was read leniently. The lines still ring, but must never be
+    // written back over the file.
     bool exact = true;
+    // Reading stopped at a NUL character; whatever followed it is not in lines.
+    bool stoppedAtNul = false;
 };
+
+// The most a time.dat may hold; a larger file is not read (and not replaced).
+inline constexpr qint64 kAlarmFileMaxBytes = qint64(64) * 1024 * 1024;
 
 // The locale's character set name as QStringDecoder understands it ("UTF-8"
 // when the locale names plain ASCII or nothing usable).
@@ -36,39 +45,47 @@ QByteArray LocaleCodecName();
 
 // Mark EF BB BF / FF FE / FE FF picks UTF-8 / UTF-16 LE / UTF-16 BE and is not
 // part of the first line; a marked text that does not decode exactly is read
-// leniently and flagged (see DecodedText::exact). Without a mark: the ANSI
-// set, then GB18030, then Latin-1 - the first whose strict decode re-encodes
-// to exactly the input bytes, so that a later save never garbles what it
-// could not read. Lines end
+// leniently and flagged (see DecodedText::exact). Without a mark, UTF-16 of
+// either byte order when the text begins with an ASCII character and the time
+// part of every line is ASCII (so every other byte of it is zero; a text
+// without zero bytes is never UTF-16). Otherwise the ANSI set, then GB18030,
+// then Latin-1 - the first whose strict decode re-encodes to exactly the input
+// bytes, so that a later save never garbles what it could not read. Lines end
 // at CR, LF or CR LF; a trailing break adds no line; reading stops at the
-// first NUL character.
+// first NUL character (and the text is then flagged as not exact).
 DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec);
 
 // Every line followed by CR LF, mark included for the marked encodings. An
 // empty list gives the mark alone (or nothing). When a line cannot be held by
 // the encoding (Chinese typed into a Latin-1 file, say), the whole file is
 // written as UTF-8 with a mark instead of with "?": nothing is lost, and the
-// next load reads it back as UTF-8.
+// next load reads it back as UTF-8. UTF-16 without a mark whose next load
+// would not find it again (a time part that is not ASCII) gets its mark.
 QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
                            const QByteArray& ansiCodec);
 
 // time.dat on disk. Remembers the encoding of the last successful load so a
-// save writes the file back in the form it was found.
+// save writes the file back in the form it was found. Messages name the file
+// by shownName, or by path when it is empty: the path opened may be one the
+// user would not recognise (a folder reached through a descriptor).
 class AlarmFile
 {
 public:
     explicit AlarmFile(QByteArray ansiCodec = LocaleCodecName());
 
-    // A missing file is an empty list. Any other failure throws AppError
-    // "Cannot open file "<path>". <reason>".
-    QStringList Load(const QString& path);
+    // A missing file is an empty list. Only a regular file (or a link to one)
+    // of at most kAlarmFileMaxBytes is read, and opening never waits for a
+    // writer. Any other failure throws AppError
+    // "Cannot open file "<shownName>". <reason>".
+    QStringList Load(const QString& path, const QString& shownName = {});
 
-    // Atomic: written to a temporary file in the same folder, flushed and
-    // renamed over path. On failure the old file is untouched and AppError
-    // "Cannot create file "<path>". <reason>" is thrown. A file that exists
-    // but failed to load, or loaded only leniently, is never overwritten: its
-    // list would be lost.
-    void Save(const QString& path, const QStringList& lines) const;
+    // Atomic where the folder allows: written to a temporary file in the same
+    // folder, flushed and renamed over path. In a folder that takes no new
+    // files the existing file is rewritten in place and flushed. On failure
+    // AppError "Cannot create file "<shownName>". <reason>" is thrown. A file
+    // that exists but failed to load, or was not read whole and exactly, is
+    // never overwritten: its list would be lost.
+    void Save(const QString& path, const QStringList& lines, const QString& shownName = {}) const;
 
     // The encoding found at the last successful load that read a file.
     std::optional<TextEncoding> LoadedEncoding() const { return loaded_; }

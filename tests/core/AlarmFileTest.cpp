@@ -13,7 +13,10 @@
 #include <clocale>
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +73,7 @@ struct DecodeCase
     QStringList lines;
     TextEncoding encoding;
     QByteArray ansi = kUtf8;
+    bool whole = true; // the lines are all of the text, exactly
 };
 
 class DecodeTest : public testing::TestWithParam<DecodeCase>
@@ -81,6 +85,7 @@ TEST_P(DecodeTest, FindsLinesAndEncoding)
     const DecodedText decoded = DecodeAlarmText(c.bytes, c.ansi);
     EXPECT_EQ(decoded.lines, c.lines);
     EXPECT_EQ(decoded.encoding, c.encoding);
+    EXPECT_EQ(decoded.exact, c.whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,8 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OnlyABreak", "\r\n", {""}, TextEncoding::Ansi},
         DecodeCase{"LfThenCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}, TextEncoding::Ansi},
         DecodeCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}, TextEncoding::Ansi},
-        DecodeCase{"StopsAtNul", QByteArray("a\r\nb\0c\r\nd", 10), {"a", "b"}, TextEncoding::Ansi},
-        DecodeCase{"NulFirst", QByteArray("\0a\r\n", 4), {}, TextEncoding::Ansi},
+        DecodeCase{"StopsAtNul",
+                   QByteArray("a\r\nb\0c\r\nd", 10),
+                   {"a", "b"},
+                   TextEncoding::Ansi,
+                   kUtf8,
+                   false},
+        DecodeCase{"NulFirst", QByteArray("\0a\r\n", 4), {}, TextEncoding::Ansi, kUtf8, false},
+        // Garbage after the NUL does not turn the part before it into Latin-1.
+        DecodeCase{"Utf8MarkThenNulThenGarbage",
+                   Bytes({0xEF, 0xBB, 0xBF, '0', '7', 0x00, 0xFF, 0x9A, '\r', '\n'}),
+                   {"07"},
+                   TextEncoding::Utf8Bom,
+                   kUtf8,
+                   false},
         DecodeCase{
             "Utf8WithoutMarkIsAnsi", "07:30:00=开会\r\n", {"07:30:00=开会"}, TextEncoding::Ansi},
         DecodeCase{"GbkFromWindows", kGbkMeeting, {u"07:30:00=开会"_s}, TextEncoding::Gb18030},
@@ -132,13 +149,61 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf16StopsAtNulCharacter",
                    Bytes({0xFF, 0xFE}) + Utf16Le(u"a\nb"_s) + Bytes({0, 0}) + Utf16Le(u"c"_s),
                    {"a", "b"},
-                   TextEncoding::Utf16LeBom},
+                   TextEncoding::Utf16LeBom,
+                   kUtf8,
+                   false},
         // A mark that the rest does not bear out is still the encoding; the
         // text is read leniently (and flagged, see below).
         DecodeCase{"Utf16StrayByteAtTheEnd",
                    Bytes({0xFF, 0xFE}) + Utf16Le(u"a\r\nb\r\n"_s) + Bytes({'x'}),
                    {"a", "b"},
-                   TextEncoding::Utf16LeBom}),
+                   TextEncoding::Utf16LeBom,
+                   kUtf8,
+                   false},
+        // Without a mark, UTF-16 shows in the zero bytes of the ASCII time parts.
+        DecodeCase{"Utf16LeWithoutMark",
+                   Utf16Le(u"07:30:00=开会\r\n08:00:00=b\r\n"_s),
+                   {u"07:30:00=开会"_s, "08:00:00=b"},
+                   TextEncoding::Utf16Le},
+        DecodeCase{"Utf16BeWithoutMark",
+                   Utf16Be(u"07:30:00=开会\r\n08:00:00=b"_s),
+                   {u"07:30:00=开会"_s, "08:00:00=b"},
+                   TextEncoding::Utf16Be},
+        DecodeCase{"Utf16WithoutMarkLineWithoutMessage",
+                   Utf16Le(u"\r\n07:30:00\r\n"_s),
+                   {"", "07:30:00"},
+                   TextEncoding::Utf16Le},
+        DecodeCase{"Utf16WithoutMarkStopsAtNulCharacter",
+                   Utf16Le(u"07:30:00=a\r\n"_s) + Bytes({0, 0}) + Utf16Le(u"08:00:00=b"_s),
+                   {"07:30:00=a"},
+                   TextEncoding::Utf16Le,
+                   kUtf8,
+                   false},
+        // Not certain enough for UTF-16: read as bytes, up to the first zero.
+        DecodeCase{"Utf16WithoutMarkOddLength",
+                   Utf16Le(u"07:30:00=a\r\n"_s) + "x",
+                   {"0"},
+                   TextEncoding::Ansi,
+                   kUtf8,
+                   false},
+        DecodeCase{"Utf16WithoutMarkTimePartNotAscii",
+                   Utf16Le(u"07:30:00=a\r\n开:00=b\r\n"_s),
+                   {"0"},
+                   TextEncoding::Ansi,
+                   kUtf8,
+                   false},
+        DecodeCase{"Utf16WithoutMarkFirstCharacterNotAscii",
+                   Utf16Be(u"开=a\r\n07:30:00=b\r\n"_s),
+                   {"_"},
+                   TextEncoding::Ansi,
+                   kUtf8,
+                   false},
+        DecodeCase{
+            "EvenLengthAsciiIsNotUtf16", "07:30:00=ab\r\n", {"07:30:00=ab"}, TextEncoding::Ansi},
+        DecodeCase{"EvenLengthGbkIsNotUtf16",
+                   "07:30:00=\xBF\xAA\r\n",
+                   {u"07:30:00=开"_s},
+                   TextEncoding::Gb18030}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 struct EncodeCase
@@ -180,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {u"开"_s},
                    TextEncoding::Utf16LeBom,
                    Bytes({0xFF, 0xFE, 0x00, 0x5F, 0x0D, 0x00, 0x0A, 0x00})},
+        EncodeCase{"Utf16LeWithoutMark",
+                   {u"7=开"_s},
+                   TextEncoding::Utf16Le,
+                   Bytes({'7', 0x00, '=', 0x00, 0x00, 0x5F, 0x0D, 0x00, 0x0A, 0x00})},
+        EncodeCase{"Utf16BeWithoutMark",
+                   {u"7=开"_s},
+                   TextEncoding::Utf16Be,
+                   Bytes({0x00, '7', 0x00, '=', 0x5F, 0x00, 0x00, 0x0D, 0x00, 0x0A})},
+        EncodeCase{"EmptyUtf16LeWithoutMark", {}, TextEncoding::Utf16Le, ""},
+        // A time part the next load would not take for UTF-16 brings the mark.
+        EncodeCase{"Utf16LeWithoutMarkNotFoundAgainGetsItsMark",
+                   {"7=a", u"开"_s},
+                   TextEncoding::Utf16Le,
+                   Bytes({0xFF, 0xFE}) + Utf16Le(u"7=a\r\n开\r\n"_s)},
+        EncodeCase{"Utf16BeWithoutMarkNotFoundAgainGetsItsMark",
+                   {u"开"_s},
+                   TextEncoding::Utf16Be,
+                   Bytes({0xFE, 0xFF}) + Utf16Be(u"开\r\n"_s)},
         EncodeCase{"Utf16KeepsALoneSurrogate",
                    {QString(QChar(0xD800))},
                    TextEncoding::Utf16LeBom,
@@ -219,15 +302,18 @@ TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
         Bytes({0xFE, 0xFF}) + Utf16Be(u"开会\r\n"_s),
         Bytes({0xFF, 0xFE, 0x00, 0xD8, 0x0D, 0x00, 0x0A, 0x00}), // a lone surrogate
         Bytes({0x81, 0x30, 0x81, 0x30, '\r', '\n'}),             // a four-byte GB18030 sequence
+        Utf16Le(u"07:30:00=开会\r\n12:00:00=午饭\r\n"_s),
+        Utf16Be(u"07:30:00=开会\r\n12:00:00=午饭\r\n"_s),
     };
     for (const QByteArray& bytes : files) {
         SCOPED_TRACE(bytes.toHex(' ').toStdString());
         const DecodedText decoded = DecodeAlarmText(bytes, kUtf8);
+        EXPECT_TRUE(decoded.exact);
         EXPECT_EQ(EncodeAlarmText(decoded.lines, decoded.encoding, kUtf8), bytes);
     }
 }
 
-// Bytes after a NUL or a changed list must not flip a later load into
+// A changed list must not flip a later load into
 // another encoding: what a save writes reads back as the same lines.
 TEST(AlarmText, WhatASaveWritesLoadsAsTheSameList)
 {
@@ -236,8 +322,6 @@ TEST(AlarmText, WhatASaveWritesLoadsAsTheSameList)
         QByteArray bytes;
         QStringList extra;
     } cases[] = {
-        // valid UTF-8 after its mark up to a NUL, garbage after it
-        {Bytes({0xEF, 0xBB, 0xBF, '0', '7', 0x00, 0xFF, 0x9A, '\r', '\n'}), {}},
         // Latin-1 lines whose first bytes would pass for a UTF-16 mark
         {"caf\xE9\r\n", {u"\u00FF\u00FEx"_s, u"07:30:00=ab"_s}},
     };
@@ -322,6 +406,10 @@ TEST_F(AlarmFileTest, SaveKeepsTheEncodingFoundAtLoad)
          Bytes({0xFF, 0xFE}) + Utf16Le(u"a\r\n08:00:00=下班\r\n"_s)},
         {"UTF-16 BE", Bytes({0xFE, 0xFF}) + Utf16Be(u"a\r\n"_s), TextEncoding::Utf16BeBom,
          Bytes({0xFE, 0xFF}) + Utf16Be(u"a\r\n08:00:00=下班\r\n"_s)},
+        {"UTF-16 LE without mark", Utf16Le(u"07:30:00=开会\r\n12:00:00=午饭\r\n"_s),
+         TextEncoding::Utf16Le, Utf16Le(u"07:30:00=开会\r\n12:00:00=午饭\r\n08:00:00=下班\r\n"_s)},
+        {"UTF-16 BE without mark", Utf16Be(u"07:30:00=开会\r\n12:00:00=午饭\r\n"_s),
+         TextEncoding::Utf16Be, Utf16Be(u"07:30:00=开会\r\n12:00:00=午饭\r\n08:00:00=下班\r\n"_s)},
         {"ANSI, last line without break", "a", TextEncoding::Ansi,
          "a\r\n08:00:00=\xE4\xB8\x8B\xE7\x8F\xAD\r\n"},
         {"mixed breaks and blank lines", "a\rb\n\r\nc", TextEncoding::Ansi,
@@ -409,24 +497,46 @@ TEST_F(AlarmFileTest, FileThatFailedToLoadIsNeverOverwritten)
     EXPECT_EQ(AlarmFile(kUtf8).Load(path), QStringList{u"07:30:00=开会"_s});
 }
 
-// A marked file whose text does not decode exactly (a stray byte appended to
-// a UTF-16 list, one bad byte in UTF-8) still loads its alarms, but is never
-// written over: read as anything else its list would be lost or garbled.
-TEST_F(AlarmFileTest, MarkedFileThatDoesNotDecodeRingsButIsNeverOverwritten)
+// A file that was not read whole and exactly (a stray byte appended to a
+// marked UTF-16 list, one bad byte in UTF-8, a NUL) still loads the alarms it
+// could read, but is never written over: its list would be lost or garbled.
+TEST_F(AlarmFileTest, FileNotReadWholeRingsButIsNeverOverwritten)
 {
+    const QString badBytes = "It holds bytes that are not valid text after its byte-order mark";
+    const QString nul = "It holds a NUL character and the lines after it could not be read";
     const struct
     {
         const char* name;
         QByteArray bytes;
         QStringList lines;
+        QString reason;
     } cases[] = {
         {"UTF-16 LE and a stray byte",
          Bytes({0xFF, 0xFE}) + Utf16Le(u"08:00:00=a\r\n09:00:00=开会\r\n"_s) + Bytes({'x'}),
-         {u"08:00:00=a"_s, u"09:00:00=开会"_s}},
+         {u"08:00:00=a"_s, u"09:00:00=开会"_s},
+         badBytes},
         {"UTF-8 with one bad byte",
          "\xEF\xBB\xBF"
          "08:00:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n09:00:00=\xFF\r\n",
-         {u"08:00:00=开会"_s, u"09:00:00=\uFFFD"_s}},
+         {u"08:00:00=开会"_s, u"09:00:00=\uFFFD"_s},
+         badBytes},
+        {"NUL in ANSI",
+         QByteArray("08:00:00=a\r\n09:00\0:00=b\r\n10:00:00=c\r\n", 37),
+         {"08:00:00=a", "09:00"},
+         nul},
+        {"NUL in marked UTF-16",
+         Bytes({0xFE, 0xFF}) + Utf16Be(u"08:00:00=a\r\n"_s) + Bytes({0, 0}) +
+             Utf16Be(u"09:00:00=b\r\n"_s),
+         {"08:00:00=a"},
+         nul},
+        {"NUL in UTF-16 without mark",
+         Utf16Le(u"08:00:00=a\r\n"_s) + Bytes({0, 0}) + Utf16Le(u"09:00:00=b\r\n"_s),
+         {"08:00:00=a"},
+         nul},
+        {"UTF-16 without mark not certain enough",
+         Utf16Le(u"08:00:00=a\r\n九:00:00=b\r\n"_s),
+         {"0"},
+         nul},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,10 +547,33 @@ TEST_F(AlarmFileTest, MarkedFileThatDoesNotDecodeRingsButIsNeverOverwritten)
         EXPECT_FALSE(DecodeAlarmText(c.bytes, kUtf8).exact);
         const QString error =
             ErrorOf([&] { file.Save(path, c.lines + QStringList{u"10:00:00=b"_s}); });
-        EXPECT_TRUE(error.startsWith("Cannot create file \"" + path + "\". It holds bytes"))
-            << error.toStdString();
+        EXPECT_EQ(error,
+                  "Cannot create file \"" + path + "\". " + c.reason + ", so it is left as it is");
         EXPECT_EQ(Read(path), c.bytes);
+        EXPECT_EQ(FolderEntries(), QStringList({"time.dat"}));
     }
+}
+
+// The messages name the file as the user knows it, not by the path opened.
+TEST_F(AlarmFileTest, MessagesUseTheShownName)
+{
+    const QString shown = u"/home/用户/闹钟/time.dat"_s;
+    ASSERT_TRUE(QDir().mkdir(PathOf("folder")));
+    AlarmFile file(kUtf8);
+    EXPECT_EQ(ErrorOf([&] { file.Load(PathOf("folder"), shown); }),
+              "Cannot open file \"" + shown + "\". Is a directory");
+    EXPECT_EQ(ErrorOf([&] { file.Save(PathOf("folder"), {"a"}, shown); }),
+              "Cannot create file \"" + shown +
+                  "\". It could not be read when the list was loaded, so it is left as it is");
+    EXPECT_EQ(ErrorOf([&] { file.Save(PathOf("missing/time.dat"), {"a"}, shown); }),
+              "Cannot create file \"" + shown + "\". No such file or directory");
+
+    const QString path = PathOf("time.dat");
+    Write(path, QByteArray("a\0b", 3));
+    file.Load(path, shown);
+    EXPECT_TRUE(ErrorOf([&] {
+                    file.Save(path, {"a"}, shown);
+                }).startsWith("Cannot create file \"" + shown + "\". It holds a NUL"));
 }
 
 TEST_F(AlarmFileTest, SaveThatCannotCreateFailsWithTheSystemsReason)
@@ -494,19 +627,219 @@ TEST_F(AlarmFileTest, FailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(FolderEntries(), QStringList({"time.dat"}));
 }
 
-TEST_F(AlarmFileTest, SaveIntoReadOnlyFolderLeavesTheOldFile)
+// What a child process reports back: how it ended and the error it caught.
+struct ChildResult
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    bool finished = false; // exited by itself before the watchdog
+    int exitCode = -1;
+    QString error;
+};
+
+// Runs action in a child process, which may first give up privileges or cap
+// its memory: so a load that would block or read without end fails the test
+// instead of hanging it or exhausting the machine.
+ChildResult RunInChild(const std::function<int()>& prepare, const std::function<QString()>& action)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (const int code = prepare(); code != 0)
+            _exit(code);
+        QByteArray message;
+        try {
+            message = action().toUtf8();
+        } catch (...) {
+            message = "<exception>";
+        }
+        for (qsizetype done = 0; done < message.size();) {
+            const ssize_t n = write(out[1], message.constData() + done,
+                                    static_cast<size_t>(message.size() - done));
+            if (n <= 0)
+                _exit(3);
+            done += n;
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    ChildResult result;
+    int status = 0;
+    // A watchdog, not a clock: the child either answers at once or is stuck.
+    for (int waited = 0; waited < 1000; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.finished = true;
+            break;
+        }
+        usleep(10'000);
+    }
+    if (!result.finished) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    QByteArray message;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    close(out[0]);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    result.error = QString::fromUtf8(message);
+    return result;
+}
+
+// Permission bits do not bind root, so as root the child gives that up and
+// runs as nobody; 77 when nobody cannot reach the folder.
+int BecomeNobody(const QString& folder)
+{
+    if (geteuid() != 0)
+        return 0;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        return 2;
+    return access(QFile::encodeName(folder).constData(), X_OK) == 0 ? 0 : 77;
+}
+
+// Something other than a regular file under the name time.dat (or a file too
+// large to be a list) is refused at once, with the file named, and is not
+// replaced by the next save.
+TEST_F(AlarmFileTest, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p), 0644) == 0; },
+         "Not a regular file"},
+        {"link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); },
+         "Not a regular file"},
+        {"link to /dev/null", [](const QString& p) { return QFile::link("/dev/null", p); },
+         "Not a regular file"},
+        {"one byte over 64 MiB",
+         [](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.resize(kAlarmFileMaxBytes + 1);
+         },
+         "File is larger than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(u"time-%1.dat"_s.arg(&c - cases));
+        ASSERT_TRUE(c.make(path));
+        const QFileInfo before(path);
+        // Not as root: a save that followed the link would replace the device.
+        ASSERT_TRUE(QFile::setPermissions(
+            dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                             QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const ChildResult result = RunInChild(
+            [&] {
+                if (const int code = BecomeNobody(dir_.path()); code != 0)
+                    return code;
+#if !defined(__SANITIZE_ADDRESS__)
+                // Far more than a list needs, far less than /dev/zero gives.
+                const rlimit memory{256 << 20, 256 << 20};
+                if (setrlimit(RLIMIT_DATA, &memory) != 0)
+                    return 2;
+#endif
+                return 0;
+            },
+            [&] {
+                AlarmFile file(kUtf8);
+                const QString loaded = ErrorOf([&] { file.Load(path, u"shown"_s); });
+                const QString saved = ErrorOf([&] { file.Save(path, {"07:00:00=a"}); });
+                return QString(loaded + u'\n' + saved);
+            });
+        if (result.exitCode == 77)
+            GTEST_SKIP() << "nobody cannot reach " << dir_.path().toStdString();
+        if (!result.finished) {
+            ADD_FAILURE() << "the load blocked";
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.error, "Cannot open file \"shown\". " + c.reason +
+                                    "\nCannot create file \"" + path +
+                                    "\". It could not be read when the list was loaded, so it "
+                                    "is left as it is");
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+}
+
+TEST_F(AlarmFileTest, FileOfExactly64MiBIsRead)
+{
     const QString path = PathOf("time.dat");
-    Write(path, "07:00:00=old\r\n");
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QString error = ErrorOf([&] { AlarmFile(kUtf8).Save(path, {"a"}); });
-    QFile::setPermissions(dir_.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(error, "Cannot create file \"" + path + "\". Permission denied");
-    EXPECT_EQ(Read(path), "07:00:00=old\r\n");
-    EXPECT_EQ(FolderEntries(), QStringList({"time.dat"}));
+    Write(path, "07:30:00=a\r\n");
+    ASSERT_TRUE(QFile::resize(path, kAlarmFileMaxBytes)); // the rest reads as NULs
+    EXPECT_EQ(AlarmFile(kUtf8).Load(path), QStringList{"07:30:00=a"});
+}
+
+// A folder the user may not write into, holding a time.dat they may write:
+// saving rewrites the file in place, where a new file could not be made.
+TEST_F(AlarmFileTest, ReadOnlyFolderStillTakesASaveIntoAWritableFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool exists;
+        bool writable;
+        QString error; // empty: saved
+    };
+    const Case cases[] = {
+        {"writable file", true, true, {}},
+        {"read-only file", true, false, "Permission denied"},
+        {"no file", false, true, "Permission denied"},
+    };
+    const bool root = geteuid() == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("time.dat");
+        const QByteArray old = "07:00:00=old\r\n";
+        if (c.exists) {
+            Write(path, old);
+            const auto others = c.writable ? QFileDevice::WriteOther | QFileDevice::WriteOwner
+                                           : QFileDevice::Permissions();
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner |
+                                                        QFileDevice::ReadOther | others));
+        }
+        // Root keeps the folder to itself and hands nobody a way in.
+        ASSERT_TRUE(QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                            QFileDevice::ExeOther |
+                            (root ? QFileDevice::WriteOwner : QFileDevice::Permissions())));
+        const ChildResult result = RunInChild(
+            [&] { return BecomeNobody(dir.path()); },
+            [&] {
+                AlarmFile file(kUtf8);
+                const QString loaded = ErrorOf([&] { file.Load(path); });
+                if (!loaded.isEmpty())
+                    return loaded;
+                return ErrorOf([&] { file.Save(path, {"07:00:00=old", u"08:00:00=新"_s}); });
+            });
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        if (result.exitCode == 77)
+            GTEST_SKIP() << "nobody cannot reach " << dir.path().toStdString();
+        ASSERT_TRUE(result.finished);
+        ASSERT_EQ(result.exitCode, 0);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(result.error, "");
+            EXPECT_EQ(Read(path), "07:00:00=old\r\n08:00:00=\xE6\x96\xB0\r\n");
+        } else {
+            EXPECT_EQ(result.error, "Cannot create file \"" + path + "\". " + c.error);
+            EXPECT_EQ(c.exists ? Read(path) : QByteArray("<unreadable>"),
+                      c.exists ? old : QByteArray("<unreadable>"));
+        }
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            c.exists ? QStringList{"time.dat"} : QStringList{});
+    }
 }
 
 } // namespace

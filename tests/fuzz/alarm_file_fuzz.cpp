@@ -2,7 +2,12 @@
 // checks what must hold for any file a user might drop beside the program.
 #include "AlarmEntry.h"
 #include "AlarmFile.h"
+#include "AppError.h"
 #include "Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +20,48 @@ void Require(bool condition, const char* what)
     if (!condition) {
         std::fprintf(stderr, "violated: %s\n", what);
         std::abort();
+    }
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The same bytes as time.dat on disk, loaded, given one more entry and saved:
+// what was read whole and exactly takes the save and reads back as the new
+// list; anything else refuses it and stays byte for byte as it was.
+void CheckSaveOfLoadedFile(QByteArrayView bytes, const DecodedText& decoded, const QByteArray& ansi)
+{
+    // In memory where there is such a place: every save is flushed to disk.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/vellidor-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/vellidor-fuzz-XXXXXX"));
+    Require(dir.isValid(), "no temporary folder");
+    const QString path = dir.filePath(QStringLiteral("time.dat"));
+    {
+        QFile file(path);
+        Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    file.write(bytes.data(), bytes.size()) == bytes.size(),
+                "cannot write the input");
+    }
+    AlarmFile file(ansi);
+    QStringList lines = file.Load(path);
+    Require(lines == decoded.lines, "the file loads other lines than its text");
+    lines.append(QStringLiteral("08:00:00=x"));
+    bool saved = true;
+    try {
+        file.Save(path, lines);
+    } catch (const AppError&) {
+        saved = false;
+    }
+    if (decoded.exact) {
+        Require(saved, "a list read whole was not saved");
+        Require(AlarmFile(ansi).Load(path) == lines, "a saved list reads back changed");
+    } else {
+        Require(!saved, "a list not read whole was overwritten");
+        Require(ReadFile(path) == bytes, "a refused save changed the file");
     }
 }
 
@@ -32,13 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(!line.contains(QChar(0)), "a line holds a NUL");
     }
 
+    Require(!(decoded.exact && decoded.stoppedAtNul), "a text cut at a NUL passes for whole");
+
     // What a save writes, the next start reads back as the same list. (A text
-    // read leniently is never saved.)
+    // not read whole and exactly is never saved.)
     if (decoded.exact) {
         const QByteArray saved = EncodeAlarmText(decoded.lines, decoded.encoding, ansi);
         Require(DecodeAlarmText(saved, ansi).lines == decoded.lines,
                 "save and load changed the list");
     }
+    CheckSaveOfLoadedFile(bytes, decoded, ansi);
 
     for (qsizetype i = 0; i < decoded.lines.size(); ++i) {
         const QString& entry = decoded.lines[i];
