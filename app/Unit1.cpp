@@ -327,7 +327,7 @@ void TForm1::AppendEntry(const QString& entry)
 
 void TForm1::LoadAlarmList()
 {
-    const QStringList lines = alarmFile_.Load(AlarmPath());
+    const QStringList lines = alarmFile_.Load(AlarmPath(), AlarmShown());
     ListBox1->clear();
     for (const QString& line : lines)
         AppendEntry(line);
@@ -335,7 +335,7 @@ void TForm1::LoadAlarmList()
 
 void TForm1::SaveAlarmList()
 {
-    alarmFile_.Save(AlarmPath(), AlarmItems());
+    alarmFile_.Save(AlarmPath(), AlarmItems(), AlarmShown());
 }
 
 int TForm1::SelectedRow() const
