@@ -281,6 +281,7 @@ void TForm1::FormCreate()
                 services_.createShortcut(services_.executablePath, SoftName, QString(), -1);
         });
         LoadAlarmList();
+        UpdateTrayHint(services_.clock->Now());
     });
 }
 
@@ -335,6 +336,7 @@ void TForm1::LoadAlarmList()
 
 void TForm1::SaveAlarmList()
 {
+    UpdateTrayHint(services_.clock->Now());
     alarmFile_.Save(AlarmPath(), AlarmItems(), AlarmShown());
 }
 
@@ -383,6 +385,7 @@ void TForm1::Timer_SYSTIMETimer()
             RefreshClockTexts(now);
 
         const QStringList entries = AlarmItems();
+        UpdateTrayHint(now, entries);
         const SecondTracker::Tick tick = secondTracker_.Advance(now);
         QList<int> fired;
         for (const QString& clockText : tick.clockTexts)
@@ -441,6 +444,32 @@ void TForm1::Present(const LocalNotification& notification, const QString& entry
     lastPresented_.insert(notification.name, {0, notification, entry});
     if (NotificationCenter1 && NotificationCenter1->Available())
         NotificationCenter1->Present(notification);
+}
+
+QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries) const
+{
+    QString hint = windowTitle();
+    const int next = NextEntry(entries, now.time());
+    if (next >= 0) {
+        hint += u"\n下一个提醒 " + EntryTime(entries[next]) + u' ' +
+                EntryMessage(entries[next]).left(kTrayHintMax);
+    }
+    if (countdown_.state() == Countdown::State::Running)
+        hint += u"\n倒计时至 " + ClockText(countdownEnds_);
+    return hint.left(kTrayHintMax);
+}
+
+void TForm1::UpdateTrayHint(const QDateTime& now, const QStringList& entries)
+{
+    // Compared first: the hidden program must not wake the tray every second.
+    const QString hint = TrayHint(now, entries);
+    if (TrayIcon1->toolTip() != hint)
+        TrayIcon1->setToolTip(hint);
+}
+
+void TForm1::UpdateTrayHint(const QDateTime& now)
+{
+    UpdateTrayHint(now, AlarmItems());
 }
 
 void TForm1::ReportMissed(const QStringList& missed)
@@ -576,12 +605,19 @@ void TForm1::Button1Click()
             countdown_.Start(CountHours, CountMinutes, CountSeconds, now);
             SetTimer1(true, countdown_.MsUntilNextTick(now));
             Label1->setVisible(true);
+            const qint64 total = std::max<qint64>(0, qint64(CountHours) * 3600 +
+                                                         qint64(CountMinutes) * 60 + CountSeconds);
+            countdownSet_ =
+                Countdown::Format({total / 3600, int(total / 60 % 60), int(total % 60)});
+            countdownEnds_ = services_.clock->Now().addSecs(total);
+            UpdateTrayHint(services_.clock->Now());
         } else {
             Button1->setText(QStringLiteral("开始"));
             SetTimer1(false);
             countdown_.Stop();
             Label1->setText(QStringLiteral("00:00:00"));
             services_.ring->StopRing();
+            UpdateTrayHint(services_.clock->Now());
         }
     });
 }
@@ -603,6 +639,11 @@ void TForm1::Timer1Timer()
             Button1->setText(QStringLiteral("结束"));
             Label1->setText(QStringLiteral("00:00:00"));
             services_.ring->PlayRing();
+            // Seen also while the window is hidden; its action stops the ring.
+            Present({QStringLiteral("MyNotificationCountdown"), QStringLiteral("倒计时结束"),
+                     countdownSet_, true},
+                    QString());
+            UpdateTrayHint(services_.clock->Now());
             return;
         }
         SetTextIfChanged(Label1, Countdown::Format(tick.display));

@@ -157,6 +157,10 @@ private:
     void Present(const LocalNotification& notification, const QString& entry);
     void Snooze(const QString& name);
     void ReportMissed(const QStringList& missed);
+    // The caption, the next alarm and the countdown's end, as the tray shows them.
+    QString TrayHint(const QDateTime& now, const QStringList& entries) const;
+    void UpdateTrayHint(const QDateTime& now, const QStringList& entries);
+    void UpdateTrayHint(const QDateTime& now);
     void DropSnoozesOfRemovedEntries();
     void AppendEntry(const QString& entry);
     void ShowRefusal(const QString& text);
@@ -175,6 +179,8 @@ private:
     FormServices services_;
     QHash<QString, Snoozed> lastPresented_;
     QList<Snoozed> snoozed_;
+    QString countdownSet_;    // the time the running countdown was set to
+    QDateTime countdownEnds_; // when it rings, by the wall clock
     AlarmFile alarmFile_;
     SecondTracker secondTracker_;
     Countdown countdown_;

@@ -37,6 +37,24 @@ TimeFields EntryTimeFields(const QString& entry)
     return fields;
 }
 
+std::optional<int> EntrySecondOfDay(const QString& entry)
+{
+    const QString time = EntryTime(entry);
+    if (time.size() != 8 || time[2] != u':' || time[5] != u':')
+        return std::nullopt;
+    int fields[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        const QChar high = time[f * 3];
+        const QChar low = time[f * 3 + 1];
+        if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
+            return std::nullopt;
+        fields[f] = (high.unicode() - u'0') * 10 + (low.unicode() - u'0');
+    }
+    if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
+        return std::nullopt;
+    return fields[0] * 3600 + fields[1] * 60 + fields[2];
+}
+
 QString AlarmFilePath(const QString& executablePath)
 {
     return executablePath.left(executablePath.lastIndexOf(u'/') + 1) + QStringLiteral("time.dat");

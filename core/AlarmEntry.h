@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // An alarm entry is one line: hours ":" minutes ":" seconds "=" message.
 
 // Splits at every occurrence of sep, keeping empty fields (also a leading and a
@@ -33,6 +35,10 @@ struct TimeFields
 // Fields 0, 1 and 2 of the time part split at ":". A missing field is "";
 // fields past the third are ignored.
 TimeFields EntryTimeFields(const QString& entry);
+
+// The second of the day an entry rings at, when its time part is a reading the
+// clock can show ("hh:mm:ss", 24-hour); nothing for an entry that never rings.
+std::optional<int> EntrySecondOfDay(const QString& entry);
 
 // The executable's folder (up to and including its last "/") + "time.dat".
 QString AlarmFilePath(const QString& executablePath);

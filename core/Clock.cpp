@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include "AlarmEntry.h"
+
 #include <chrono>
 
 namespace {
@@ -134,4 +136,26 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
     // have had their turn on this date, so there is nothing to do.
     lastOffset_ = offset;
     return tick;
+}
+
+int NextEntry(const QStringList& entries, const QTime& now)
+{
+    constexpr int kDay = 24 * 60 * 60;
+    const int current = now.msecsSinceStartOfDay() / 1000;
+    int best = -1;
+    int bestWait = kDay + 1;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const std::optional<int> second = EntrySecondOfDay(entries[i]);
+        if (!second)
+            continue;
+        // An entry of this very second has rung already: it is next tomorrow.
+        int wait = (*second - current + kDay) % kDay;
+        if (wait == 0)
+            wait = kDay;
+        if (wait < bestWait) {
+            best = static_cast<int>(i);
+            bestWait = wait;
+        }
+    }
+    return best;
 }

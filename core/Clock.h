@@ -35,6 +35,10 @@ QString ClockText(const QDateTime& time);
 // when that weekday name contains "星期" (the status panel is then left alone).
 std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale);
 
+// The entry that rings next after the second of now (wrapping past midnight;
+// the first in list order among entries of one time), or -1 when none can ring.
+int NextEntry(const QStringList& entries, const QTime& now);
+
 // Indices of the entries whose time part equals clockText exactly.
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);
 

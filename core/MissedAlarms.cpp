@@ -12,24 +12,6 @@ namespace {
 constexpr int kSecondsPerDay = 86400;
 constexpr qsizetype kMaxBodyLines = 10;
 
-// The second of the day a time part stands for, when the clock can show it.
-std::optional<int> ClockSecond(QStringView time)
-{
-    if (time.size() != 8 || time[2] != u':' || time[5] != u':')
-        return std::nullopt;
-    int fields[3] = {};
-    for (int f = 0; f < 3; ++f) {
-        const QChar high = time[f * 3];
-        const QChar low = time[f * 3 + 1];
-        if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
-            return std::nullopt;
-        fields[f] = (high.unicode() - u'0') * 10 + (low.unicode() - u'0');
-    }
-    if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
-        return std::nullopt;
-    return fields[0] * 3600 + fields[1] * 60 + fields[2];
-}
-
 qint64 Reading(const QDateTime& time)
 {
     return time.date().toJulianDay() * kSecondsPerDay + time.time().msecsSinceStartOfDay() / 1000;
@@ -45,7 +27,7 @@ QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span)
 
     std::vector<std::pair<qint64, qsizetype>> missed; // (when it passed, index)
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const std::optional<int> second = ClockSecond(EntryTime(entries[i]));
+        const std::optional<int> second = EntrySecondOfDay(entries[i]);
         if (!second)
             continue;
         qint64 when = firstDay + *second;

@@ -155,3 +155,54 @@ TEST_F(WindowTest, EnterOnTheCountdownPageTakesTheTypedValueAndPressesStart)
     QTest::keyClick(f.SpinEdit1, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
 }
+
+// The end is seen also with the window hidden: a notification with the time
+// that was set, whose action, like 知道了, stops the ring.
+TEST_F(WindowTest, TheCountdownsEndIsNotifiedAndItsActionStopsTheRing)
+{
+    TForm1& f = Open();
+    f.SpinEdit1->setValue(1);
+    f.SpinEdit2->setValue(30);
+    f.SpinEdit3->setValue(0);
+    f.Button1Click();
+    f.N2Click();
+    while (f.Timer1Enabled())
+        RunTimer1(*this, clock, f);
+    ASSERT_TRUE(ring.ringing);
+    ASSERT_EQ(notifier->presented.size(), 1);
+    const LocalNotification& end = notifier->presented[0];
+    EXPECT_EQ(end.title, QStringLiteral("倒计时结束"));
+    EXPECT_EQ(end.alertBody, QStringLiteral("01:30:00"));
+    EXPECT_TRUE(end.ringing);
+    emit notifier->Activated(end.name);
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
+}
+
+TEST_F(WindowTest, TheTrayHintShowsTheNextAlarmAndTheCountdownsEnd)
+{
+    WriteDat(QByteArrayLiteral("07:30:00=开会\r\n23:00:00=睡觉\r\n8:00:00=never\r\n"));
+    clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(22, 0, 0)));
+    TForm1& f = Open();
+    const QString caption = QStringLiteral("Vellidor1.0.20200203");
+    EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
+              QString(caption + u"\n下一个提醒 23:00:00 睡觉").toStdString());
+    // Past the last one of the day, the first one of tomorrow.
+    clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(23, 0, 0, 20)));
+    f.Timer_SYSTIMETimer();
+    EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
+              QString(caption + u"\n下一个提醒 07:30:00 开会").toStdString());
+
+    f.SpinEdit2->setValue(1);
+    f.SpinEdit3->setValue(30);
+    f.Button1Click();
+    EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
+              QString(caption + u"\n下一个提醒 07:30:00 开会\n倒计时至 23:01:30").toStdString());
+    f.Button1Click();
+    for (const int row : {1, 0}) {
+        f.ListBox1->item(row)->setSelected(true);
+        f.Button5Click();
+    }
+    EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(), QString(caption).toStdString())
+        << "no alarm that can ring is left";
+}

@@ -23,7 +23,8 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     EXPECT_EQ(Form1, &f);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
     EXPECT_EQ(f.PageControl1->tabText(0), QStringLiteral("Vellidor"));
-    EXPECT_EQ(f.TrayIcon1->toolTip(), QStringLiteral("Vellidor1.0.20200203"));
+    // The caption is the hint's first line; the next alarm may follow.
+    EXPECT_EQ(f.TrayIcon1->toolTip().section(u'\n', 0, 0), QStringLiteral("Vellidor1.0.20200203"));
     EXPECT_TRUE(f.TrayIcon1->isVisible());
     EXPECT_FALSE(f.TrayIcon1->icon().isNull());
     // Every size the program carries was read, not just some.

@@ -384,3 +384,29 @@ TEST(SystemClock, MonotonicTimeNeverGoesBack)
 }
 
 } // namespace
+
+struct NextCase
+{
+    QStringList entries;
+    QTime now;
+    int next;
+};
+
+class NextEntryTest : public testing::TestWithParam<NextCase>
+{};
+
+TEST_P(NextEntryTest, IsTheFirstToRingAfterNow)
+{
+    EXPECT_EQ(NextEntry(GetParam().entries, GetParam().now), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NextEntryTest,
+    testing::Values(NextCase{{}, QTime(8, 0), -1},
+                    NextCase{{"8:00:00=never", "", "x"}, QTime(8, 0), -1},
+                    NextCase{{"09:00:00=a", "08:30:00=b"}, QTime(8, 0), 1},
+                    // An entry of this very second has rung: it is next tomorrow.
+                    NextCase{{"08:00:00=a", "09:00:00=b"}, QTime(8, 0, 0, 500), 1},
+                    NextCase{{"07:30:00=a", "06:00:00=b"}, QTime(23, 0), 1}, // past midnight
+                    NextCase{{"08:00:00=a"}, QTime(8, 0), 0}, // only itself, tomorrow
+                    NextCase{{"09:00:00=first", "09:00:00=second"}, QTime(8, 0), 0}));

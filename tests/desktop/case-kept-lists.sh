@@ -12,36 +12,21 @@ added=$'00:00:00=无提示\r\n' # "添加" with the fields as they open and no m
 # A load that reads without end is stopped here, long before it hurts.
 MAX_RSS_KB=200000
 
-# --- the accessibility bus, for the boxes' text --------------------------------
+# --- the boxes' text, read on the private desktop's accessibility bus -----------
 
-A11Y_PID=
-a11y_stop() {
-    local pid
-    [[ -n "$A11Y_PID" ]] || return 0
-    for pid in $(pgrep -P "$A11Y_PID"); do kill -TERM "$pid" 2>/dev/null; done
-    kill -TERM "$A11Y_PID" 2>/dev/null
-    wait "$A11Y_PID" 2>/dev/null
-    A11Y_PID=
-}
 kept_lists_end() {
     local status=$?
     app_stop
-    a11y_stop
     (exit "$status")
     case_end
 }
 trap kept_lists_end EXIT
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$CASE_DIR/a11y.log" 2>&1 &
-A11Y_PID=$!
-desktop_wait_for 20 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
-    org.a11y.Bus.GetAddress || fail "the accessibility bus did not start"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # "text": the text of the program's open boxes, one line each; "ok": presses
 # their OK button.
 a11y_boxes() {
-    /usr/bin/python3 - "$APP_PID" "$1" <<'PY'
+    "$DESKTOP_PYTHON" - "$APP_PID" "$1" <<'PY'
 import sys
 import pyatspi
 
@@ -134,7 +119,7 @@ app_start_with_box() {
 }
 
 click_add() {
-    click_page $((145 + 37)) $((26 + 12)) # Button3 "添加"
+    click_control "push button" 添加
 }
 
 # --- UTF-16 without a mark ----------------------------------------------------

@@ -6,9 +6,9 @@
 
 #include "WindowFixture.h"
 
-#include <algorithm>
 #include <QHash>
 #include <QTimeZone>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
