@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A writable time.dat in a folder the user may not write: the list stays
+# beside the program and a save rewrites the file in place, rather than being
+# refused because no temporary file can be made beside it. The folder is made
+# immutable, which stops root too (the tests run as root).
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+# A folder left immutable by an earlier run could not be removed.
+chattr -R -i "$DESKTOP_WORK/locked-folder" 2>/dev/null
+case_begin locked-folder
+
+dir=$(app_install app)
+printf '07:30:00=开会\r\n' >"$dir/time.dat"
+chattr +i "$dir" || fail "cannot make $dir immutable on this file system"
+trap 'chattr -i "$dir"; case_end' EXIT
+touch "$dir/probe" 2>/dev/null && fail "root can still create files in $dir"
+
+app_start "$dir"
+click_control "push button" 添加
+saved() { [[ "$(cat "$dir/time.dat")" == $'07:30:00=开会\r\n00:00:00=无提示\r' ]]; }
+desktop_wait_for 10 saved || {
+    import -window root "$CASE_DIR/screen.png" 2>/dev/null
+    fail "the list beside the program was not rewritten: $(od -c "$dir/time.dat" | head -3) (see $CASE_DIR/screen.png)"
+}
+[[ -z "$(other_toplevels)" ]] || fail "a box came up: $(describe_windows)"
+[[ ! -e "$HOME/.local/share/Vellidor/time.dat" ]] || fail "the list moved to the data folder"
+app_stop
+note "ok"
