@@ -154,6 +154,17 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N3, &QAction::triggered, this, &TForm1::N3Click);
     connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    N5 = PopupMenu1->addAction(QStringLiteral("开机启动"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setCheckable(true);
+    N5->setEnabled(services_.autostartEnabled && services_.setAutostart);
+    N5->setChecked(N5->isEnabled() && services_.autostartEnabled());
+    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    // The entry may have been changed by the desktop's settings meanwhile.
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        if (N5->isEnabled())
+            N5->setChecked(services_.autostartEnabled());
+    });
 
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
@@ -727,6 +738,17 @@ void TForm1::N3Click()
 void TForm1::N4Click()
 {
     Button_UpdateClick();
+}
+
+void TForm1::N5Click()
+{
+    if (!services_.autostartEnabled || !services_.setAutostart)
+        return;
+    // The click has toggled the mark already; what counts is the file.
+    const bool wanted = !services_.autostartEnabled();
+    if (!services_.setAutostart(wanted))
+        ShowError(wanted ? QStringLiteral("无法设置开机启动") : QStringLiteral("无法取消开机启动"));
+    N5->setChecked(services_.autostartEnabled());
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)

@@ -34,6 +34,10 @@ struct FormServices
     UrlOpener* urlOpener = nullptr;
     // Writes the desktop launcher: target, name, folder, special folder code.
     std::function<bool(const QString&, const QString&, const QString&, int)> createShortcut;
+    // Whether the program starts at login, and switching that; false from the
+    // switch is a failure. Empty: the tray menu's entry is disabled.
+    std::function<bool()> autostartEnabled;
+    std::function<bool(bool enabled)> setAutostart;
     // Full path of the running executable, for the launcher.
     QString executablePath;
     // The list in use, as opened, and as shown to the user (they differ when
@@ -83,6 +87,7 @@ public:
     QAction* N2 = nullptr;
     QAction* N3 = nullptr;
     QAction* N4 = nullptr;
+    QAction* N5 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer_SYSTIME = nullptr;
     Notifier* NotificationCenter1 = nullptr;
@@ -106,6 +111,7 @@ public:
     void N2Click();
     void N3Click();
     void N4Click();
+    void N5Click();
 
     void LoadAlarmList();
     void SaveAlarmList();

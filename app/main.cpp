@@ -1,5 +1,6 @@
 #include "AlarmLocation.h"
 #include "AppStyle.h"
+#include "Autostart.h"
 #include "Clock.h"
 #include "ExecutableFolder.h"
 #include "Platform.h"
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -145,8 +147,16 @@ int main(int argc, char* argv[])
     services.executablePath = QCoreApplication::applicationFilePath();
     // Qt has no path for an executable in a folder whose name is not valid
     // text, and a launcher could not hold one: that copy writes none.
-    if (!services.executablePath.isEmpty())
+    if (!services.executablePath.isEmpty()) {
         services.createShortcut = &CreateAppShortcut;
+        const QString exe = services.executablePath;
+        services.autostartEnabled = [exe] {
+            return AutostartEnabled(exe);
+        };
+        services.setAutostart = [exe](bool enabled) {
+            return SetAutostart(exe, enabled);
+        };
+    }
     services.alarmFilePath = list.path.isEmpty() ? kNoList : list.path;
     services.alarmFileShown = list.path.isEmpty() ? kNoList : list.shown;
     services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
@@ -154,7 +164,10 @@ int main(int argc, char* argv[])
     TForm1 form(std::move(services));
     if (form.ExitRequested())
         return 0;
-    form.show();
+    // Started at login: straight into the tray, where there is one to find it in.
+    const bool atLogin = QCoreApplication::arguments().contains(QLatin1String(kAutostartSwitch));
+    if (!atLogin || !QSystemTrayIcon::isSystemTrayAvailable())
+        form.show();
     QTimer::singleShot(0, &form, [&ring] { ring.Create(); });
     window = &form;
     if (showPending)

@@ -15,10 +15,12 @@ std::unique_ptr<Ring> CreateRing()
 
 Notifier* CreateNotifier(QObject* parent)
 {
-    // Servers want a file they can read, not a resource of ours; the build puts one beside us.
+    // Servers want a file they can read, not a resource of ours: the copy the
+    // build puts beside a portable program, else the installed theme icon.
     const QFileInfo icon(QCoreApplication::applicationDirPath() + u"/vellidor.png");
-    return new FreedesktopNotifier(QDBusConnection::sessionBus(),
-                                   icon.isFile() ? icon.absoluteFilePath() : QString(), parent);
+    return new FreedesktopNotifier(
+        QDBusConnection::sessionBus(),
+        icon.isFile() ? icon.absoluteFilePath() : QStringLiteral("vellidor"), parent);
 }
 
 std::unique_ptr<UrlOpener> CreateUrlOpener()

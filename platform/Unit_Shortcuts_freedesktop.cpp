@@ -1,5 +1,7 @@
 #include "Unit_Shortcuts.h"
 
+#include "Autostart.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +12,9 @@
 
 namespace {
 
-// An XDG base folder from its variable; relative values are to be ignored.
-QString XdgBase(const char* variable, const QString& belowHome)
-{
-    const QString value = qEnvironmentVariable(variable);
-    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + u'/' + belowHome;
-}
+using DesktopEntry::EscapeValue;
+using DesktopEntry::QuoteExecArgument;
+using DesktopEntry::XdgBase;
 
 // XDG_DESKTOP_DIR from user-dirs.dirs: a double-quoted "$HOME/..." or absolute
 // path, with backslash escapes as the shell reads them.
@@ -67,57 +66,10 @@ std::optional<QString> SpecialFolder(int csidl)
     case ShortcutFolder::Programs:
         return XdgBase("XDG_DATA_HOME", QStringLiteral(".local/share")) + u"/applications";
     case ShortcutFolder::Startup:
-        return XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + u"/autostart";
+        return DesktopEntry::AutostartFolder();
     default:
         return std::nullopt;
     }
-}
-
-// A value of type string or localestring.
-QString EscapeValue(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            escaped += u"\\\\";
-            break;
-        case u'\n':
-            escaped += u"\\n";
-            break;
-        case u'\t':
-            escaped += u"\\t";
-            break;
-        case u'\r':
-            escaped += u"\\r";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    // A leading blank would be stripped by readers.
-    if (escaped.startsWith(u' ')) {
-        escaped.replace(0, 1, QStringLiteral("\\s"));
-    }
-    return escaped;
-}
-
-// One Exec argument that stands for exactly this path: always quoted, so no
-// character of it is taken as a separator or shell syntax.
-QString QuoteExecArgument(const QString& argument)
-{
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
-            quoted += u'\\';
-            quoted += c;
-        } else if (c == u'%') {
-            quoted += u"%%";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + u'"';
 }
 
 } // namespace

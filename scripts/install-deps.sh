@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools
-    libqt6dbus6 qt6-qpa-plugins qt6-translations-l10n
+    libqt6dbus6 qt6-qpa-plugins qt6-wayland qt6-translations-l10n
     libpulse-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
@@ -15,13 +15,14 @@ build_packages=(
 
 # A private headless desktop for the tests: X server, session bus, notification
 # server, sound server with a null sink, tray host, accessibility bus, input
-# and time faking, and the tools that look at what the program did.
+# and time faking, a Wayland compositor, and the tools that look at what the
+# program did.
 test_packages=(
     xvfb xauth x11-utils xdotool imagemagick
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi python3-dbus
     dbus dbus-bin dbus-daemon dunst trayer
     pulseaudio pulseaudio-utils sox libsox-fmt-pulse
-    faketime libfaketime desktop-file-utils procps
+    faketime libfaketime desktop-file-utils appstream procps weston
     clang libclang-rt-14-dev clang-format
 )
 

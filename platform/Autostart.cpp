@@ -1,0 +1,239 @@
+#include "Autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <optional>
+
+namespace DesktopEntry {
+
+QString XdgBase(const char* variable, const QString& belowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + u'/' + belowHome;
+}
+
+QString AutostartFolder()
+{
+    return XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + u"/autostart";
+}
+
+QString EscapeValue(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            escaped += u"\\\\";
+            break;
+        case u'\n':
+            escaped += u"\\n";
+            break;
+        case u'\t':
+            escaped += u"\\t";
+            break;
+        case u'\r':
+            escaped += u"\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    // A leading blank would be stripped by readers.
+    if (escaped.startsWith(u' '))
+        escaped.replace(0, 1, QStringLiteral("\\s"));
+    return escaped;
+}
+
+QString QuoteExecArgument(const QString& argument)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
+            quoted += u'\\';
+            quoted += c;
+        } else if (c == u'%') {
+            quoted += u"%%";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + u'"';
+}
+
+} // namespace DesktopEntry
+
+namespace {
+
+QString UnescapeValue(const QString& raw)
+{
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != u'\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        switch (raw[++i].unicode()) {
+        case u's':
+            value += u' ';
+            break;
+        case u'n':
+            value += u'\n';
+            break;
+        case u't':
+            value += u'\t';
+            break;
+        case u'r':
+            value += u'\r';
+            break;
+        default:
+            value += raw[i];
+        }
+    }
+    return value;
+}
+
+// The program an Exec value starts, as a desktop splits it; nullopt when the
+// value breaks the quoting rules.
+std::optional<QString> ExecProgram(const QString& exec)
+{
+    QString program;
+    qsizetype i = 0;
+    while (i < exec.size() && exec[i] == u' ')
+        ++i;
+    if (i < exec.size() && exec[i] == u'"') {
+        for (++i;; ++i) {
+            if (i >= exec.size())
+                return std::nullopt;
+            if (exec[i] == u'"')
+                break;
+            if (exec[i] == u'\\' && i + 1 < exec.size())
+                ++i;
+            if (exec[i] == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%')
+                ++i;
+            program += exec[i];
+        }
+        return program;
+    }
+    for (; i < exec.size() && exec[i] != u' '; ++i) {
+        if (exec[i] == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%')
+            ++i;
+        program += exec[i];
+    }
+    return program.isEmpty() ? std::nullopt : std::optional<QString>(program);
+}
+
+// The keys of the [Desktop Entry] group, values unescaped.
+std::optional<QHash<QString, QString>> ReadMainGroup(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QHash<QString, QString> values;
+    bool inGroup = false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.startsWith(u'[')) {
+            inGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inGroup || equals <= 0 || line.startsWith(u'#'))
+            continue;
+        values.insert(line.left(equals).trimmed(), UnescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return values;
+}
+
+// What an entry must start to count as ours: the executable as the system
+// names it, so a link or "a/../b" does not tell it apart.
+QString Canonical(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+bool StartsThis(const QHash<QString, QString>& values, const QString& executablePath)
+{
+    const std::optional<QString> program = ExecProgram(values.value(QStringLiteral("Exec")));
+    return program && !program->isEmpty() && Canonical(*program) == Canonical(executablePath);
+}
+
+} // namespace
+
+QString AutostartEntryPath()
+{
+    return DesktopEntry::AutostartFolder() + u"/Vellidor.desktop";
+}
+
+bool AutostartEnabled(const QString& executablePath)
+{
+    if (executablePath.isEmpty())
+        return false;
+    const auto values = ReadMainGroup(AutostartEntryPath());
+    if (!values)
+        return false;
+    // A desktop's settings switch an entry off rather than remove it.
+    const auto isTrue = [&](const char* key) {
+        return values->value(QString::fromLatin1(key)).trimmed() == u"true";
+    };
+    const auto isFalse = [&](const char* key) {
+        return values->value(QString::fromLatin1(key)).trimmed() == u"false";
+    };
+    return values->value(QStringLiteral("Type")) == u"Application" && !isTrue("Hidden") &&
+           !isFalse("X-GNOME-Autostart-enabled") && StartsThis(*values, executablePath);
+}
+
+bool SetAutostart(const QString& executablePath, bool enabled)
+{
+    const QString path = AutostartEntryPath();
+    if (!enabled) {
+        if (!QFileInfo::exists(path))
+            return true;
+        // Another copy's entry is that copy's business.
+        const auto values = ReadMainGroup(path);
+        if (values && !StartsThis(*values, executablePath))
+            return true;
+        return QFile::remove(path);
+    }
+
+    const QFileInfo target(executablePath);
+    if (executablePath.isEmpty() || !target.isFile())
+        return false;
+    if (!QDir().mkpath(DesktopEntry::AutostartFolder()))
+        return false;
+    const QFileInfo besideIcon(target.absolutePath() + u"/vellidor.png");
+    const QString icon =
+        besideIcon.isFile() ? besideIcon.absoluteFilePath() : QStringLiteral("vellidor");
+    using DesktopEntry::EscapeValue;
+    const QString entry = u"[Desktop Entry]\n"
+                          u"Type=Application\n"
+                          u"Version=1.0\n"
+                          u"Name=Vellidor\n"
+                          u"Name[zh_CN]=Vellidor 闹钟\n"
+                          u"Comment=Daily alarms, started at login\n"
+                          u"Comment[zh_CN]=每日闹钟，登录时启动\n"
+                          u"Exec=" +
+                          EscapeValue(DesktopEntry::QuoteExecArgument(target.absoluteFilePath()) +
+                                      u' ' + QLatin1String(kAutostartSwitch)) +
+                          u"\nIcon=" + EscapeValue(icon) +
+                          u"\nTerminal=false\n"
+                          u"X-GNOME-Autostart-enabled=true\n";
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = entry.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
