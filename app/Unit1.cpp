@@ -742,13 +742,17 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
-    if (!services_.autostartEnabled || !services_.setAutostart)
-        return;
-    // The click has toggled the mark already; what counts is the file.
-    const bool wanted = !services_.autostartEnabled();
-    if (!services_.setAutostart(wanted))
-        ShowError(wanted ? QStringLiteral("无法设置开机启动") : QStringLiteral("无法取消开机启动"));
-    N5->setChecked(services_.autostartEnabled());
+    Guarded([&] {
+        if (!services_.autostartEnabled || !services_.setAutostart)
+            return;
+        // The click has toggled the mark already; what counts is the file.
+        const bool wanted = !services_.autostartEnabled();
+        const bool done = services_.setAutostart(wanted);
+        N5->setChecked(services_.autostartEnabled());
+        if (!done)
+            ShowError(wanted ? QStringLiteral("无法设置开机启动")
+                             : QStringLiteral("无法取消开机启动"));
+    });
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)

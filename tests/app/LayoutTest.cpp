@@ -120,7 +120,11 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_TRUE(f.font().families().contains(QStringLiteral("宋体")));
     EXPECT_FALSE(f.Timer1Enabled());
 
-    ASSERT_EQ(f.PopupMenu1->actions().size(), 4);
+    // The four entries keep their order; 开机启动 comes after them.
+    ASSERT_EQ(f.PopupMenu1->actions().size(), 5);
+    EXPECT_EQ(f.PopupMenu1->actions().at(4), f.N5);
+    EXPECT_EQ(f.N5->text(), QStringLiteral("开机启动"));
+    EXPECT_TRUE(f.N5->isCheckable());
     const QStringList captions = {QStringLiteral("显示"), QStringLiteral("隐藏"),
                                   QStringLiteral("退出"), QStringLiteral("关于")};
     for (int i = 0; i < 4; ++i)

@@ -151,3 +151,28 @@ TEST(QtTranslations, StandardButtonsReadChineseOnAChineseLocaleOnly)
         delete t;
     }
 }
+
+TEST_F(WindowTest, StartAtLoginFollowsTheAutostartEntry)
+{
+    autostart = true;
+    TForm1& f = Open();
+    EXPECT_TRUE(f.N5->isChecked());
+    f.N5->trigger();
+    EXPECT_FALSE(autostart);
+    EXPECT_FALSE(f.N5->isChecked());
+    f.N5->trigger();
+    EXPECT_TRUE(autostart);
+    EXPECT_TRUE(f.N5->isChecked());
+
+    // A folder that takes no change: the box says so, the mark tells the truth.
+    autostartWritable = false;
+    f.N5->trigger();
+    EXPECT_TRUE(autostart);
+    EXPECT_TRUE(f.N5->isChecked());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("开机启动")));
+    // Changed behind the program's back: the menu shows what the file says.
+    autostart = false;
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_FALSE(f.N5->isChecked());
+}

@@ -63,6 +63,15 @@ protected:
         services.trayAvailable = [this] {
             return trayAvailable;
         };
+        services.autostartEnabled = [this] {
+            return autostart;
+        };
+        services.setAutostart = [this](bool enabled) {
+            if (!autostartWritable)
+                return false;
+            autostart = enabled;
+            return true;
+        };
         services.refusalBox = [this](const QString& text) {
             refusals.append(text);
         };
@@ -91,6 +100,8 @@ protected:
     bool withNotifier = true;
     bool notifierAvailable = true;
     bool trayAvailable = true;
+    bool autostart = false;           // the autostart entry points at us
+    bool autostartWritable = true;    // the autostart folder takes a change
     FakeNotifier* notifier = nullptr; // owned by the window
     QStringList boxes;                // texts of the error boxes shown
     QStringList logged;               // errors sent to the log instead
