@@ -5,27 +5,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr char kShow[] = "show\n";
 
-// Longest path a unix socket can bind to, without the closing NUL. With
-// access options Qt binds first at "<name>XXXXXX/s" and renames from there.
+// Longest path a unix socket can bind to, without the closing NUL. The
+// socket is bound first at "<name>XXXXXX/s" and renamed from there.
 constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1 - 8;
+
+// A request is one short line; a peer that sends more is not one of us.
+constexpr qsizetype kMaxRequest = 256;
 
 // A socket in the abstract namespace is reachable by every local user, so
 // both ends make sure the other runs as the same user.
@@ -62,6 +69,115 @@ QString SystemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+struct SocketAddress
+{
+    sockaddr_un address{};
+    socklen_t size = 0;
+};
+
+// A name in the abstract namespace starts with a NUL and has none at its end.
+std::optional<SocketAddress> AddressOf(const QByteArray& name, bool abstract)
+{
+    SocketAddress socket;
+    socket.address.sun_family = AF_UNIX;
+    const qsizetype start = abstract ? 1 : 0;
+    const qsizetype end = start + name.size() + (abstract ? 0 : 1);
+    if (name.isEmpty() || end > qsizetype(sizeof socket.address.sun_path))
+        return std::nullopt;
+    std::memcpy(socket.address.sun_path + start, name.constData(), size_t(name.size()));
+    socket.size = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(end));
+    return socket;
+}
+
+bool WaitFor(int descriptor, short events, int timeoutMs)
+{
+    pollfd entry{descriptor, events, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&entry, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 && (entry.revents & events) != 0;
+}
+
+bool Connect(int descriptor, const SocketAddress& to, int timeoutMs)
+{
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&to.address), to.size) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return false; // nobody listens, or the queue is full: asked again later
+    int error = 0;
+    socklen_t size = sizeof error;
+    return WaitFor(descriptor, POLLOUT, timeoutMs) &&
+           ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+bool SendAll(int descriptor, QByteArrayView data, int timeoutMs)
+{
+    while (!data.isEmpty()) {
+        const ssize_t sent = ::send(descriptor, data.data(), size_t(data.size()), MSG_NOSIGNAL);
+        if (sent > 0)
+            data = data.sliced(sent);
+        else if (sent < 0 && errno == EINTR)
+            continue;
+        else if (sent < 0 && errno == EAGAIN && WaitFor(descriptor, POLLOUT, timeoutMs))
+            continue;
+        else
+            return false;
+    }
+    return true;
+}
+
+// One later copy's connection, read as its bytes come; it closes first.
+class ShowRequest final : public QObject
+{
+public:
+    ShowRequest(int descriptor, std::function<void()> show, QObject* parent)
+        : QObject(parent), descriptor_(descriptor), show_(std::move(show)),
+          notifier_(new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this))
+    {
+        connect(notifier_, &QSocketNotifier::activated, this, &ShowRequest::Read);
+    }
+    ~ShowRequest() override { ::close(descriptor_); }
+    ShowRequest(const ShowRequest&) = delete;
+    ShowRequest& operator=(const ShowRequest&) = delete;
+
+private:
+    void Read()
+    {
+        bool ended = false;
+        char chunk[kMaxRequest];
+        for (;;) {
+            const ssize_t got = ::read(descriptor_, chunk, sizeof chunk);
+            if (got > 0) {
+                pending_.append(chunk, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+        int shows = 0;
+        for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+            if (QByteArrayView(pending_).first(end + 1) == kShow)
+                ++shows;
+            pending_.remove(0, end + 1);
+        }
+        if (ended || pending_.size() > kMaxRequest) {
+            notifier_->setEnabled(false);
+            deleteLater();
+        }
+        // Last: the window may run an event loop of its own meanwhile.
+        for (; shows > 0; --shows)
+            show_();
+    }
+
+    const int descriptor_;
+    const std::function<void()> show_;
+    QSocketNotifier* const notifier_;
+    QByteArray pending_;
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFolder, QObject* parent)
@@ -76,6 +192,11 @@ SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFold
 
 SingleInstance::~SingleInstance()
 {
+    if (listenDescriptor_ >= 0) {
+        ::close(listenDescriptor_);
+        if (!Abstract())
+            ::unlink(QFile::encodeName(ServerName()).constData());
+    }
     if (folderDescriptor_ >= 0)
         ::close(folderDescriptor_);
 }
@@ -171,50 +292,85 @@ void SingleInstance::Listen()
         error_ = QStringLiteral("no runtime folder to listen in");
         return;
     }
-    server_ = new QLocalServer(this);
+    const auto fail = [this](int error) {
+        error_ = QStringLiteral("cannot listen on %1: %2").arg(ServerName(), SystemReason(error));
+        // The lock still keeps a second copy away.
+    };
+    const QByteArray name = QFile::encodeName(ServerName());
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return fail(errno);
+    int error = 0;
     if (Abstract()) {
-        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        const std::optional<SocketAddress> at = AddressOf(name, true);
+        if (!at ||
+            ::bind(descriptor, reinterpret_cast<const sockaddr*>(&at->address), at->size) != 0 ||
+            ::listen(descriptor, SOMAXCONN) != 0)
+            error = at ? errno : ENAMETOOLONG;
     } else {
-        // A socket left by a crashed copy would make listen() fail.
-        QLocalServer::removeServer(ServerName());
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
-    }
-    if (!server_->listen(ServerName())) {
-        error_ =
-            QStringLiteral("cannot listen on %1: %2").arg(ServerName(), server_->errorString());
-        return; // the lock still keeps a second copy away
-    }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            if (Abstract() && !PeerIsSameUser(peer->socketDescriptor())) {
-                peer->abort();
-                continue;
-            }
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                while (peer->canReadLine()) {
-                    if (peer->readLine() == kShow)
-                        Q_EMIT ShowRequested();
-                }
-            });
+        // A socket left by a crashed copy would make bind() fail.
+        ::unlink(name.constData());
+        // Bound in a folder only this user can enter and moved into place, so
+        // no other user ever finds it reachable.
+        QByteArray folder = name + "XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) {
+            error = errno;
+        } else {
+            const QByteArray bound = folder + "/s";
+            const std::optional<SocketAddress> at = AddressOf(bound, false);
+            if (!at ||
+                ::bind(descriptor, reinterpret_cast<const sockaddr*>(&at->address), at->size) !=
+                    0 ||
+                ::chmod(bound.constData(), S_IRUSR | S_IWUSR) != 0 ||
+                ::listen(descriptor, SOMAXCONN) != 0 ||
+                ::rename(bound.constData(), name.constData()) != 0)
+                error = at ? errno : ENAMETOOLONG;
+            ::unlink(bound.constData());
+            ::rmdir(folder.constData());
         }
-    });
+    }
+    if (error != 0) {
+        ::close(descriptor);
+        return fail(error);
+    }
+    listenDescriptor_ = descriptor;
+    listening_ = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &SingleInstance::Accept);
+}
+
+void SingleInstance::Accept()
+{
+    for (;;) {
+        const int peer =
+            ::accept4(listenDescriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (peer < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none left, or out of descriptors until one closes
+        }
+        if (Abstract() && !PeerIsSameUser(peer)) {
+            ::close(peer);
+            continue;
+        }
+        new ShowRequest(
+            peer, [this] { Q_EMIT ShowRequested(); }, this);
+    }
 }
 
 bool SingleInstance::AskRunningCopyToShow()
 {
+    const std::optional<SocketAddress> at = AddressOf(QFile::encodeName(ServerName()), Abstract());
+    if (!at)
+        return false;
     // The running copy may still be starting and not listen yet.
     const QDeadlineTimer deadline(answerWait_);
     do {
-        QLocalSocket socket;
-        if (Abstract())
-            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(ServerName());
-        if (socket.waitForConnected(500) &&
-            (!Abstract() || PeerIsSameUser(socket.socketDescriptor()))) {
-            socket.write(kShow);
-            const bool sent = socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (socket >= 0) {
+            const bool sent = Connect(socket, *at, 500) &&
+                              (!Abstract() || PeerIsSameUser(socket)) &&
+                              SendAll(socket, kShow, 1000);
+            ::close(socket);
             if (sent)
                 return true;
         }

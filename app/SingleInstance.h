@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One running copy per alarm file: two copies would each rewrite time.dat
 // from their own list and ring twice. The first copy locks the list's folder
@@ -61,6 +61,7 @@ private:
     FolderLock LockListFolder();
     Role ClaimInRuntimeFolder();
     void Listen();
+    void Accept();
     bool AskRunningCopyToShow();
     bool Abstract() const;
 
@@ -71,5 +72,6 @@ private:
     std::chrono::milliseconds answerWait_{3000};
     int folderDescriptor_ = -1;
     std::unique_ptr<QLockFile> runtimeLock_;
-    QLocalServer* server_ = nullptr;
+    int listenDescriptor_ = -1;
+    QSocketNotifier* listening_ = nullptr;
 };

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 QString SoftName;
 QString SoftId;
@@ -70,6 +71,49 @@ QFont SongTi(int pixelSize, bool bold = false)
 {
     return CjkFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, pixelSize, bold);
 }
+
+// Runs a step once the window's first frame has been drawn, or at the event
+// loop's first pass when the window is not shown by then (a copy started in
+// the tray, or a box at start-up running its own loop).
+class AfterFirstFrame final : public QObject
+{
+public:
+    AfterFirstFrame(QWidget* window, std::function<void()> step)
+        : QObject(window), window_(window), step_(std::move(step))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!window_->isVisible())
+                Run();
+        });
+        // A window mapped but never exposed still gets its tray icon.
+        QTimer::singleShot(kLongestWaitMs, this, &AfterFirstFrame::Run);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Posted from the paint, so it runs once the frame has been flushed.
+        if (watched == window_ && event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &AfterFirstFrame::Run);
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWaitMs = 1000;
+
+    void Run()
+    {
+        if (std::exchange(done_, true))
+            return;
+        window_->removeEventFilter(this);
+        deleteLater();
+        step_();
+    }
+
+    QWidget* const window_;
+    const std::function<void()> step_;
+    bool done_ = false;
+};
 
 } // namespace
 
@@ -176,17 +220,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
         PopupMenu1->activateWindow();
     });
 
-    if (services_.createNotifier)
-        NotificationCenter1 = services_.createNotifier(this);
-    if (NotificationCenter1) {
-        connect(NotificationCenter1, &Notifier::Activated, this,
-                &TForm1::NotificationCenter1ReceiveLocalNotification);
-        connect(NotificationCenter1, &Notifier::Failed, this,
-                [this](const QString& message) { ShowError(message); });
-        connect(NotificationCenter1, &Notifier::Unanswered, this,
-                [this](const QString& message) { LogError(message); });
-        connect(NotificationCenter1, &Notifier::Snoozed, this, &TForm1::Snooze);
-    }
+    // Where timers run, the session bus is reached after the first frame.
+    if (!services_.startTimers)
+        CreateNotificationCenter();
 
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
@@ -204,6 +240,24 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     ArmSysTimer(services_.clock->Now());
 
     FormCreate();
+}
+
+void TForm1::CreateNotificationCenter()
+{
+    // Made once, by whoever needs it first.
+    const auto create = std::exchange(services_.createNotifier, nullptr);
+    if (!create)
+        return;
+    NotificationCenter1 = create(this);
+    if (!NotificationCenter1)
+        return;
+    connect(NotificationCenter1, &Notifier::Activated, this,
+            &TForm1::NotificationCenter1ReceiveLocalNotification);
+    connect(NotificationCenter1, &Notifier::Failed, this,
+            [this](const QString& message) { ShowError(message); });
+    connect(NotificationCenter1, &Notifier::Unanswered, this,
+            [this](const QString& message) { LogError(message); });
+    connect(NotificationCenter1, &Notifier::Snoozed, this, &TForm1::Snooze);
 }
 
 TForm1::~TForm1()
@@ -285,7 +339,19 @@ void TForm1::FormCreate()
         ShowListLocation();
         TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
         TrayIcon1->setIcon(windowIcon());
-        TrayIcon1->show();
+        // Both ask the desktop and wait for its answers, which the first frame
+        // need not: they come after it where timers run.
+        if (services_.startTimers) {
+            new AfterFirstFrame(this, [this] {
+                Guarded([&] {
+                    if (!exitRequested_)
+                        TrayIcon1->show();
+                    CreateNotificationCenter();
+                });
+            });
+        } else {
+            TrayIcon1->show();
+        }
         // A launcher that cannot be written must not cost the alarm list.
         Guarded([&] {
             if (services_.createShortcut)
@@ -453,6 +519,7 @@ void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
 void TForm1::Present(const LocalNotification& notification, const QString& entry)
 {
     lastPresented_.insert(notification.name, {0, notification, entry});
+    CreateNotificationCenter();
     if (NotificationCenter1 && NotificationCenter1->Available())
         NotificationCenter1->Present(notification);
 }
@@ -486,7 +553,10 @@ void TForm1::UpdateTrayHint(const QDateTime& now)
 void TForm1::ReportMissed(const QStringList& missed)
 {
     // Skipped by a suspended laptop or a clock set forward: told, not rung.
-    if (missed.isEmpty() || !NotificationCenter1 || !NotificationCenter1->Available())
+    if (missed.isEmpty())
+        return;
+    CreateNotificationCenter();
+    if (!NotificationCenter1 || !NotificationCenter1->Available())
         return;
     NotificationCenter1->Present({kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)});
 }

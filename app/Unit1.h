@@ -157,6 +157,7 @@ private:
     QString AlarmPath() const;
     QString AlarmShown() const;
     void ShowListLocation();
+    void CreateNotificationCenter();
     void StoreEntry(bool replaceSelected);
     // Presents a notification and remembers it, with the entry it is for
     // (null for the countdown), should the user snooze it.

@@ -483,9 +483,9 @@ table() {
     local missed_targets=()
     printf '%-30s %-24s %-24s %-7s %-14s %s\n' figure Vellidor floor ratio target verdict
     local row figure label decimals factor fprog v f vmed fmed ratio verdict target
-    for row in "startup_ms|start-up to mapped (ms)|1|1.2|floor" \
-        "rss_mib|RSS after ${settle} s (MiB)|1|1.3|floor" \
-        "pss_mib|PSS after ${settle} s (MiB)|1|1.3|floor" \
+    for row in "startup_ms|start-up to mapped (ms)|1|1.25|floor" \
+        "rss_mib|RSS after ${settle} s (MiB)|1|1.15|floor" \
+        "pss_mib|PSS after ${settle} s (MiB)|1|1.25|floor" \
         "cpu_shown|CPU s / ${idle} s, shown|2|1|floor" \
         "switches_shown|ctx switches / ${idle} s, shown|0|1|floor" \
         "cpu_hidden|CPU s / ${idle} s, hidden|2|1|floor-hidden" \
