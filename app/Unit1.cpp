@@ -520,7 +520,8 @@ void TForm1::Present(const LocalNotification& notification, const QString& entry
 {
     lastPresented_.insert(notification.name, {0, notification, entry});
     CreateNotificationCenter();
-    if (NotificationCenter1 && NotificationCenter1->Available())
+    // The notifier itself knows whether, or once, a server is there.
+    if (NotificationCenter1)
         NotificationCenter1->Present(notification);
 }
 
@@ -556,9 +557,8 @@ void TForm1::ReportMissed(const QStringList& missed)
     if (missed.isEmpty())
         return;
     CreateNotificationCenter();
-    if (!NotificationCenter1 || !NotificationCenter1->Available())
-        return;
-    NotificationCenter1->Present({kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)});
+    if (NotificationCenter1)
+        NotificationCenter1->Present({kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)});
 }
 
 void TForm1::Snooze(const QString& name)

@@ -101,6 +101,10 @@ void FreedesktopNotifier::Ask(const QDBusMessage& call,
 void FreedesktopNotifier::ProbeAnswered()
 {
     if (--probesPending_ == 0) {
+        std::deque<LocalNotification> early;
+        early.swap(early_);
+        for (const LocalNotification& notification : early)
+            Present(notification);
         Q_EMIT Probed();
     }
 }
@@ -113,6 +117,10 @@ bool FreedesktopNotifier::Available() const
 void FreedesktopNotifier::Present(const LocalNotification& notification)
 {
     if (!Available()) {
+        // An alarm right after start comes before the bus has said whether a
+        // server is there: it waits for the answer instead of being lost.
+        if (probesPending_ > 0)
+            early_.push_back(notification);
         return;
     }
     Shown& shown = byName_[notification.name];

@@ -66,6 +66,7 @@ private:
     // Whether the server reads the body as markup; assumed until it answers,
     // as most do, so that "<" or "&" in a message never cut it short.
     bool bodyMarkup_ = true;
+    std::deque<LocalNotification> early_; // presented before the bus answered
     QHash<QString, Shown> byName_;
     QHash<uint, QString> nameById_;
 };

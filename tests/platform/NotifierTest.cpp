@@ -357,6 +357,22 @@ TEST(NotifierStuckServer, AnUnansweredCallIsReportedOnceAndNamesTheService)
     server.Stop();
 }
 
+// An alarm just after start comes before the bus has answered whether a
+// server is there; it is shown once it has, not lost.
+TEST(NotifierAtStart, AnAlarmBeforeTheBusAnswersIsShownOnceItHas)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    FakeServer server{QStringLiteral("early-server")};
+    ASSERT_TRUE(server.Start());
+    QObject owner;
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus(), QString(), &owner);
+    ASSERT_FALSE(notifier.Available()) << "the answers came before the event loop ran";
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("early")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.calls.empty(); }, kPatienceMs));
+    EXPECT_EQ(server.calls[0].body, u"通知内容early");
+    server.Stop();
+}
+
 TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
