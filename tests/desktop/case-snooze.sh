@@ -27,16 +27,18 @@ desktop_wait_for 10 sink_silent_now || fail "the snooze did not silence the ring
 expect_silent 1 "the sink after the snooze"
 desktop_wait_for 10 no_sink_inputs || fail "a stream stays on the sink after the snooze"
 
-clock_set "2026-12-15 07:35:08"
+# Due at 07:35:10. The faked clock is taken up to a second late, so the
+# case allows a second either way.
+clock_set "2026-12-15 07:35:07"
 jumped=$(now)
 expect_silent 1 "the sink before the five minutes are up"
 notify_count_is 1 || fail "the alarm came back before five minutes: $(notifies)"
 
-desktop_wait_for 10 notify_count_is 2 || fail "the snoozed alarm did not come back by 07:35:18: $(notifies)"
+desktop_wait_for 10 notify_count_is 2 || fail "the snoozed alarm did not come back by 07:35:17: $(notifies)"
 took=$(elapsed_since "$jumped")
-note "came back ${took} s after 07:35:08"
-ge "$took" 1.5 || fail "the snoozed alarm came back ${took} s after 07:35:08, before 07:35:10"
-le "$took" 3.5 || fail "the snoozed alarm came back ${took} s after 07:35:08, after 07:35:11"
+note "came back ${took} s after 07:35:07"
+ge "$took" 1.5 || fail "the snoozed alarm came back ${took} s after 07:35:07, before 07:35:09"
+le "$took" 4.5 || fail "the snoozed alarm came back ${took} s after 07:35:07, after 07:35:11"
 IFS=$'\t' read -r _ again_summary again_body again_actions _ <<<"$(notifies | tail -n 1)"
 [[ "$again_summary" == "$summary" && "$again_body" == "$body" && "$again_actions" == "$actions" ]] ||
     fail "the alarm came back as '$again_summary' '$again_body' '$again_actions'," \
