@@ -174,8 +174,9 @@ def notifies(path):
             call = json.loads(line)
             if call.get("call") != "Notify" or call.get("held"):
                 continue
-            hints = ";".join("%s=%s:%s" % (name, value[0], json.dumps(value[1], ensure_ascii=False))
-                             for name, value in sorted(call["hints"].items()))
+            hints = ";".join(
+                "%s=%s:%s" % (name, signature, json.dumps(value, ensure_ascii=False))
+                for name, (signature, value) in sorted(call["hints"].items()))
             print("\t".join([str(call["id"]), call["summary"], call["body"].replace("\n", "\\n"),
                              "|".join(call["actions"]), hints]))
     return 0
