@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 std::unique_ptr<Ring> CreateRing()
 {
@@ -17,10 +18,16 @@ Notifier* CreateNotifier(QObject* parent)
 {
     // Servers want a file they can read, not a resource of ours: the copy the
     // build puts beside a portable program, else the installed theme icon.
+    // A name the theme does not know would only make servers look for it.
     const QFileInfo icon(QCoreApplication::applicationDirPath() + u"/vellidor.png");
-    return new FreedesktopNotifier(
-        QDBusConnection::sessionBus(),
-        icon.isFile() ? icon.absoluteFilePath() : QStringLiteral("vellidor"), parent);
+    QString appIcon;
+    if (icon.isFile())
+        appIcon = icon.absoluteFilePath();
+    else if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                     QStringLiteral("icons/hicolor/48x48/apps/vellidor.png"))
+                  .isEmpty())
+        appIcon = QStringLiteral("vellidor");
+    return new FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent);
 }
 
 std::unique_ptr<UrlOpener> CreateUrlOpener()

@@ -20,6 +20,10 @@ dir=$(app_install app)
 printf '07:02:00=a\r\n07:05:00=b\r\n' >"$dir/time.dat"
 app_start "$dir"
 
+# The jump must come after the program's first tick, or there is nothing to
+# jump from: wait until the clock field has moved on from the start.
+started_ticking() { [[ "$(control_text text 当前时间)" > 07:00:01 ]]; }
+desktop_wait_for 10 started_ticking || fail "the clock field did not tick: '$(control_text text 当前时间)'"
 clock_set "2026-12-15 07:10:00"
 desktop_wait_for 10 displayed_is 1 || fail "no notification within 10 s of the jump to 07:10:00"
 expect_silent 1 "the sink after the jump"
