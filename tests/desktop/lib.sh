@@ -284,7 +284,7 @@ popup_closed() {
 }
 
 # Opens the tray menu with a right click and picks its entry number N
-# (1 "显示", 2 "隐藏", 3 "退出", 4 "关于") with the keyboard.
+# (1 "显示", 2 "隐藏", 3 "退出", 4 "关于", 5 "开机启动") with the keyboard.
 tray_menu_pick() {
     local n=$1 keys=() i
     desktop_wait_for 10 popup_closed || fail "a window of the program is in the way: $(describe_windows)"
