@@ -1,71 +1,14 @@
 #include "Autostart.h"
 
+#include "DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <optional>
-
-namespace DesktopEntry {
-
-QString XdgBase(const char* variable, const QString& belowHome)
-{
-    const QString value = qEnvironmentVariable(variable);
-    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + u'/' + belowHome;
-}
-
-QString AutostartFolder()
-{
-    return XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + u"/autostart";
-}
-
-QString EscapeValue(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            escaped += u"\\\\";
-            break;
-        case u'\n':
-            escaped += u"\\n";
-            break;
-        case u'\t':
-            escaped += u"\\t";
-            break;
-        case u'\r':
-            escaped += u"\\r";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    // A leading blank would be stripped by readers.
-    if (escaped.startsWith(u' '))
-        escaped.replace(0, 1, QStringLiteral("\\s"));
-    return escaped;
-}
-
-QString QuoteExecArgument(const QString& argument)
-{
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
-            quoted += u'\\';
-            quoted += c;
-        } else if (c == u'%') {
-            quoted += u"%%";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + u'"';
-}
-
-} // namespace DesktopEntry
 
 namespace {
 
@@ -209,9 +152,9 @@ bool SetAutostart(const QString& executablePath, bool enabled)
         return false;
     if (!QDir().mkpath(DesktopEntry::AutostartFolder()))
         return false;
-    const QFileInfo besideIcon(target.absolutePath() + u"/vellidor.png");
-    const QString icon =
-        besideIcon.isFile() ? besideIcon.absoluteFilePath() : QStringLiteral("vellidor");
+    QString icon = DesktopEntry::BesideIcon(target.absolutePath());
+    if (icon.isEmpty())
+        icon = QStringLiteral("vellidor");
     using DesktopEntry::EscapeValue;
     const QString entry = u"[Desktop Entry]\n"
                           u"Type=Application\n"
@@ -226,14 +169,5 @@ bool SetAutostart(const QString& executablePath, bool enabled)
                           u"\nIcon=" + EscapeValue(icon) +
                           u"\nTerminal=false\n"
                           u"X-GNOME-Autostart-enabled=true\n";
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = entry.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return DesktopEntry::Write(path, entry);
 }

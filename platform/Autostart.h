@@ -20,16 +20,3 @@ bool SetAutostart(const QString& executablePath, bool enabled);
 
 // The file AutostartEnabled and SetAutostart work on.
 QString AutostartEntryPath();
-
-// Pieces of Desktop Entry files, shared with the launcher writer.
-namespace DesktopEntry {
-// An XDG base folder from its variable, or home + belowHome when the variable
-// is unset or relative (which readers must ignore).
-QString XdgBase(const char* variable, const QString& belowHome);
-QString AutostartFolder();
-// A value of type string or localestring.
-QString EscapeValue(const QString& text);
-// One Exec argument that stands for exactly this text: always quoted, so no
-// character of it is taken as a separator, a field code or shell syntax.
-QString QuoteExecArgument(const QString& argument);
-} // namespace DesktopEntry

@@ -19,7 +19,7 @@ const QString kDefaultAction = QStringLiteral("default");
 const QString kDefaultActionLabel = QStringLiteral("知道了");
 const QString kSnoozeAction = QStringLiteral("snooze");
 const QString kSnoozeActionLabel = QStringLiteral("5分钟后再提醒");
-// The notification specification's urgency hint: 2 is critical.
+// The urgency hint of freedesktop notifications: 2 is critical.
 constexpr uchar kCriticalUrgency = 2;
 } // namespace
 

@@ -1,12 +1,12 @@
 #include "Platform.h"
 
+#include "DesktopEntry.h"
 #include "DesktopUrlOpener.h"
 #include "FreedesktopNotifier.h"
 #include "PulseAudioRing.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 std::unique_ptr<Ring> CreateRing()
@@ -19,13 +19,12 @@ Notifier* CreateNotifier(QObject* parent)
     // Servers want a file they can read, not a resource of ours: the copy the
     // build puts beside a portable program, else the installed theme icon.
     // A name the theme does not know would only make servers look for it.
-    const QFileInfo icon(QCoreApplication::applicationDirPath() + u"/vellidor.png");
-    QString appIcon;
-    if (icon.isFile())
-        appIcon = icon.absoluteFilePath();
-    else if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                     QStringLiteral("icons/hicolor/48x48/apps/vellidor.png"))
-                  .isEmpty())
+    QString appIcon = DesktopEntry::BesideIcon(QCoreApplication::applicationDirPath());
+    const bool installed =
+        !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                QStringLiteral("icons/hicolor/48x48/apps/vellidor.png"))
+             .isEmpty();
+    if (appIcon.isEmpty() && installed)
         appIcon = QStringLiteral("vellidor");
     return new FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent);
 }

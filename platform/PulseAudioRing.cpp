@@ -40,13 +40,13 @@ pa_sample_format_t SampleFormat(int bitsPerSample)
     }
 }
 
-pa_sample_spec SampleSpec(const WaveClip& clip)
+pa_sample_spec StreamFormat(const WaveClip& clip)
 {
-    pa_sample_spec spec{};
-    spec.format = SampleFormat(clip.bitsPerSample);
-    spec.rate = static_cast<uint32_t>(clip.rate);
-    spec.channels = static_cast<uint8_t>(clip.channels);
-    return spec;
+    pa_sample_spec format{};
+    format.format = SampleFormat(clip.bitsPerSample);
+    format.rate = static_cast<uint32_t>(clip.rate);
+    format.channels = static_cast<uint8_t>(clip.channels);
+    return format;
 }
 
 } // namespace
@@ -84,9 +84,9 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file)
             clip->channels = u16(body + 2);
             clip->rate = static_cast<int>(std::min<quint32>(u32(body + 4), 0x7fffffff));
             clip->bitsPerSample = u16(body + 14);
-            const pa_sample_spec spec = SampleSpec(*clip);
-            if (clip->channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec) ||
-                u16(body + 12) != pa_frame_size(&spec)) {
+            const pa_sample_spec format = StreamFormat(*clip);
+            if (clip->channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&format) ||
+                u16(body + 12) != pa_frame_size(&format)) {
                 return std::nullopt;
             }
         } else if (id == "data") {
@@ -98,12 +98,12 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file)
     if (!clip || !data) {
         return std::nullopt;
     }
-    const pa_sample_spec spec = SampleSpec(*clip);
-    const qsizetype frames = data->size() / qsizetype(pa_frame_size(&spec));
+    const pa_sample_spec format = StreamFormat(*clip);
+    const qsizetype frames = data->size() / qsizetype(pa_frame_size(&format));
     if (frames == 0) {
         return std::nullopt;
     }
-    clip->pcm = data->first(frames * qsizetype(pa_frame_size(&spec))).toByteArray();
+    clip->pcm = data->first(frames * qsizetype(pa_frame_size(&format))).toByteArray();
     return clip;
 }
 
@@ -121,7 +121,7 @@ void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
 struct PulseAudioRing::Session
 {
     Session(const WaveClip& clip, Complaint& complaint)
-        : clip(clip), spec(SampleSpec(clip)), complaint(complaint)
+        : clip(clip), format(StreamFormat(clip)), complaint(complaint)
     {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -232,8 +232,8 @@ struct PulseAudioRing::Session
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        stream = pa_stream_new_with_proplist(context, kStreamName, &spec, &map, properties);
+        pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+        stream = pa_stream_new_with_proplist(context, kStreamName, &format, &map, properties);
         pa_proplist_free(properties);
         if (stream == nullptr) {
             Fail(kRefused, pa_strerror(pa_context_errno(context)));
@@ -243,7 +243,7 @@ struct PulseAudioRing::Session
         pa_stream_set_write_callback(stream, &Session::OnWritable, this);
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<uint32_t>(-1);
-        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueuedUsec, &spec));
+        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueuedUsec, &format));
         buffer.prebuf = static_cast<uint32_t>(-1);
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
@@ -273,7 +273,7 @@ struct PulseAudioRing::Session
     {
         auto* session = static_cast<Session*>(userdata);
         const QByteArray& pcm = session->clip.pcm;
-        bytes -= bytes % pa_frame_size(&session->spec);
+        bytes -= bytes % pa_frame_size(&session->format);
         while (bytes > 0) {
             const size_t chunk = std::min(bytes, size_t(pcm.size()) - session->position);
             if (pa_stream_write(stream, pcm.constData() + session->position, chunk, nullptr, 0,
@@ -287,7 +287,7 @@ struct PulseAudioRing::Session
     }
 
     const WaveClip& clip;
-    const pa_sample_spec spec;
+    const pa_sample_spec format;
     Complaint& complaint;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;

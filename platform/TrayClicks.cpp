@@ -25,9 +25,9 @@ TrayClicks::TrayClicks(QSystemTrayIcon* icon, QObject* parent) : QObject(parent)
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 // XEmbed double-clicks come through the filter below.
-                if (reason == QSystemTrayIcon::Trigger && !XEmbed())
-                    Q_EMIT ShowRequested();
-                else if (reason == QSystemTrayIcon::DoubleClick && !XEmbed())
+                const bool activation =
+                    reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick;
+                if (activation && !XEmbed())
                     Q_EMIT ShowRequested();
             });
     // The XEmbed icon is made, and made again, whenever a tray appears.

@@ -1,6 +1,6 @@
 #include "Unit_Shortcuts.h"
 
-#include "Autostart.h"
+#include "DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,9 +108,9 @@ bool CreateAppShortcut(const QString& target, const QString& name, const QString
 
     const QString targetPath = targetInfo.absoluteFilePath();
     const QString targetDir = targetInfo.absolutePath();
-    const QFileInfo besideIcon(targetDir + u"/vellidor.png");
-    const QString icon =
-        besideIcon.isFile() ? besideIcon.absoluteFilePath() : QStringLiteral("vellidor");
+    QString icon = DesktopEntry::BesideIcon(targetDir);
+    if (icon.isEmpty())
+        icon = QStringLiteral("vellidor");
 
     const QString entry = u"[Desktop Entry]\n"
                           u"Type=Application\n"
@@ -122,18 +122,9 @@ bool CreateAppShortcut(const QString& target, const QString& name, const QString
                           u"\nIcon=" + EscapeValue(icon) + u"\nTerminal=false\n";
 
     const QString separator = directory.endsWith(u'/') ? QString() : QStringLiteral("/");
-    QSaveFile file(directory + separator + entryName + u".desktop");
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = entry.toUtf8();
     // Desktops run a launcher only when it is marked executable.
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                       QFileDevice::ExeOther;
-    if (file.write(bytes) != bytes.size() || !file.setPermissions(mode)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return DesktopEntry::Write(directory + separator + entryName + u".desktop", entry, mode);
 }

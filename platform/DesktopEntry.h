@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+// Pieces of freedesktop Desktop Entry files, for the launcher and the login
+// entry alike.
+namespace DesktopEntry {
+// An XDG base folder from its variable, or home + belowHome when the variable
+// is unset or relative (which readers must ignore).
+QString XdgBase(const char* variable, const QString& belowHome);
+QString AutostartFolder();
+// A value of type string or localestring.
+QString EscapeValue(const QString& text);
+// One Exec argument that stands for exactly this text: always quoted, so no
+// character of it is taken as a separator, a field code or shell syntax.
+QString QuoteExecArgument(const QString& argument);
+// The icon the build puts beside a portable program, or empty.
+QString BesideIcon(const QString& folder);
+// Replaces path with text in one step; permissions, when given, are set on
+// the new file.
+bool Write(const QString& path, const QString& text, QFileDevice::Permissions permissions = {});
+} // namespace DesktopEntry
