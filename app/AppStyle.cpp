@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPalette>
-#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -76,18 +74,4 @@ bool TrySetStyle(const QString& name, const std::function<void(const QString&)>&
     QApplication::setPalette(LightPalette());
     qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
     return true;
-}
-
-QIcon AppIcon()
-{
-    // Read as PNG with format detection off: addFile(), or a QPixmap even when
-    // told the format, first loads every image plugin to ask whether it
-    // reads PNG, which slows the start and stays in memory.
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QImageReader reader(QStringLiteral(":/icons/vellidor-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    return icon;
 }

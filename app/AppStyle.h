@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -19,5 +18,3 @@ QString FindStyleFile(const QString& name,
 bool TrySetStyle(const QString& name, const std::function<void(const QString&)>& dialog,
                  const QString& folder = QString::fromLatin1(kStyleFolder));
 
-// The program's icon in every size the resources carry.
-QIcon AppIcon();

@@ -1,14 +1,14 @@
 #include "Unit1.h"
 
 #include "AlarmEntry.h"
-#include "AppStyle.h"
+#include "AppIcon.h"
 #include "MissedAlarms.h"
 #include "Notifier.h"
 #include "ProductPage.h"
 #include "Ring.h"
 #include "TrayClicks.h"
 #include "Unit_Function.h"
-#include "WebPage.h"
+#include "UrlOpener.h"
 
 #include <QApplication>
 #include <QCloseEvent>

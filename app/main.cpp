@@ -1,4 +1,5 @@
 #include "AlarmLocation.h"
+#include "AppIcon.h"
 #include "AppStyle.h"
 #include "Autostart.h"
 #include "Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebPage.h"
+#include "UrlOpener.h"
 
 // Hands the address to the desktop's default handler (xdg-open on X11).
 class DesktopUrlOpener final : public UrlOpener

@@ -2,7 +2,7 @@
 
 #include "Notifier.h"
 #include "Ring.h"
-#include "WebPage.h"
+#include "UrlOpener.h"
 
 #include <QObject>
 

@@ -9,6 +9,6 @@ cd "$(dirname "$0")/../resources/icons"
 big=$(mktemp --suffix=.png)
 trap 'rm -f "$big"' EXIT
 convert -size 1024x1024 xc:none -draw "scale 4,4 $(grep -v -e "^#" -e "^viewbox" vellidor.mvg)" "PNG32:$big"
-for size in 16 22 24 32 48 64 128 256; do
+for size in $(cat sizes); do
     convert "$big" -filter Lanczos -resize "${size}x${size}" -strip "PNG32:vellidor-$size.png"
 done

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebPage.h"
+#include "UrlOpener.h"
 
 #include <QList>
 #include <QUrl>

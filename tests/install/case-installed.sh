@@ -15,7 +15,7 @@ source "$(dirname "$0")/../desktop/lib.sh"
 chattr -R -i "$DESKTOP_WORK/installed" 2>/dev/null
 case_begin installed
 
-icon_sizes=(16 22 24 32 48 64 128 256)
+read -r -a icon_sizes <"$(dirname "$0")/../../resources/icons/sizes"
 
 # Checks the tree under $1 holds everything, in its place and valid.
 check_tree() {

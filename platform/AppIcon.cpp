@@ -1,0 +1,20 @@
+#include "AppIcon.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QPixmap>
+
+QIcon AppIcon()
+{
+    // Read as PNG with format detection off: addFile(), or a QPixmap even when
+    // told the format, first loads every image plugin to ask whether it
+    // reads PNG, which slows the start and stays in memory.
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& name : folder.entryList({QStringLiteral("vellidor-*.png")}, QDir::Files)) {
+        QImageReader reader(folder.filePath(name), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
