@@ -17,4 +17,3 @@ QString FindStyleFile(const QString& name,
 // the result is false.
 bool TrySetStyle(const QString& name, const std::function<void(const QString&)>& dialog,
                  const QString& folder = QString::fromLatin1(kStyleFolder));
-
