@@ -2,11 +2,15 @@
 
 #include "AlarmEntry.h"
 #include "AppIcon.h"
+#include "Autostart.h"
+#include "ErrorSink.h"
+#include "Launcher.h"
 #include "MissedAlarms.h"
 #include "Notifier.h"
 #include "ProductPage.h"
 #include "Ring.h"
 #include "TrayClicks.h"
+#include "TrayHost.h"
 #include "Unit_Function.h"
 #include "UrlOpener.h"
 
@@ -201,13 +205,13 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     N5 = PopupMenu1->addAction(QStringLiteral("开机启动"));
     N5->setObjectName(QStringLiteral("N5"));
     N5->setCheckable(true);
-    N5->setEnabled(services_.autostartEnabled && services_.setAutostart);
-    N5->setChecked(N5->isEnabled() && services_.autostartEnabled());
+    N5->setEnabled(services_.loginStart.Available());
+    N5->setChecked(N5->isEnabled() && services_.loginStart.Enabled());
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     // The entry may have been changed by the desktop's settings meanwhile.
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         if (N5->isEnabled())
-            N5->setChecked(services_.autostartEnabled());
+            N5->setChecked(services_.loginStart.Enabled());
     });
 
     TrayIcon1 = new QSystemTrayIcon(this);
@@ -219,10 +223,6 @@ TForm1::TForm1(FormServices services, QWidget* parent)
         PopupMenu1->popup(at);
         PopupMenu1->activateWindow();
     });
-
-    // Where timers run, the session bus is reached after the first frame.
-    if (!services_.startTimers)
-        CreateNotificationCenter();
 
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
@@ -237,7 +237,7 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     ListBox1->viewport()->installEventFilter(this);
 
     // The clock runs from the window's creation on, before FormCreate.
-    ArmSysTimer(services_.clock->Now());
+    ArmSysTimer(services_.clock.Now());
 
     FormCreate();
 }
@@ -245,10 +245,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
 void TForm1::CreateNotificationCenter()
 {
     // Made once, by whoever needs it first.
-    const auto create = std::exchange(services_.createNotifier, nullptr);
-    if (!create)
+    if (std::exchange(notifierCreated_, true))
         return;
-    NotificationCenter1 = create(this);
+    NotificationCenter1 = services_.notifiers.Create(this);
     if (!NotificationCenter1)
         return;
     connect(NotificationCenter1, &Notifier::Activated, this,
@@ -291,12 +290,7 @@ void TForm1::ApplyFonts()
 void TForm1::LogError(const QString& text) noexcept
 {
     try {
-        if (services_.errorLog) {
-            services_.errorLog(text);
-        } else {
-            std::fprintf(stderr, "vellidor: %s\n", text.toLocal8Bit().constData());
-            std::fflush(stderr);
-        }
+        services_.errors.Log(text);
     } catch (...) {
         std::fputs("vellidor: logging failed\n", stderr);
     }
@@ -313,13 +307,7 @@ void TForm1::ShowError(const QString& message) noexcept
         }
         errorBoxOpen_ = true;
         const auto reopen = qScopeGuard([this] { errorBoxOpen_ = false; });
-        if (services_.errorBox) {
-            services_.errorBox(text);
-        } else {
-            QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
-                            QMessageBox::Ok, this);
-            box.exec();
-        }
+        services_.errors.Show(text);
     } catch (...) {
         std::fputs("error box failed\n", stderr);
     }
@@ -340,25 +328,19 @@ void TForm1::FormCreate()
         TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
         TrayIcon1->setIcon(windowIcon());
         // Both ask the desktop and wait for its answers, which the first frame
-        // need not: they come after it where timers run.
-        if (services_.startTimers) {
-            new AfterFirstFrame(this, [this] {
-                Guarded([&] {
-                    if (!exitRequested_)
-                        TrayIcon1->show();
-                    CreateNotificationCenter();
-                });
+        // need not.
+        new AfterFirstFrame(this, [this] {
+            Guarded([&] {
+                if (!exitRequested_)
+                    TrayIcon1->show();
+                CreateNotificationCenter();
             });
-        } else {
-            TrayIcon1->show();
-        }
-        // A launcher that cannot be written must not cost the alarm list.
-        Guarded([&] {
-            if (services_.createShortcut)
-                services_.createShortcut(services_.executablePath, SoftName, QString(), -1);
         });
+        // A launcher that cannot be written must not cost the alarm list.
+        Guarded(
+            [&] { services_.launcher.Write(services_.executablePath, SoftName, QString(), -1); });
         LoadAlarmList();
-        UpdateTrayHint(services_.clock->Now());
+        UpdateTrayHint(services_.clock.Now());
     });
 }
 
@@ -413,7 +395,7 @@ void TForm1::LoadAlarmList()
 
 void TForm1::SaveAlarmList()
 {
-    UpdateTrayHint(services_.clock->Now());
+    UpdateTrayHint(services_.clock.Now());
     alarmFile_.Save(AlarmPath(), AlarmItems(), AlarmShown());
 }
 
@@ -445,15 +427,13 @@ void TForm1::ShowTimeFields(const TimeFields& fields)
 
 void TForm1::ArmSysTimer(const QDateTime& now)
 {
-    Timer_SYSTIME->setInterval(1000 - now.time().msec() + kTickPastBoundaryMs);
-    if (services_.startTimers)
-        Timer_SYSTIME->start();
+    Timer_SYSTIME->start(1000 - now.time().msec() + kTickPastBoundaryMs);
 }
 
 void TForm1::Timer_SYSTIMETimer()
 {
     Guarded([&] {
-        const QDateTime now = services_.clock->Now();
+        const QDateTime now = services_.clock.Now();
         // Re-armed first: an error below must not stop the clock.
         ArmSysTimer(now);
         // Hidden in the tray there is nothing to repaint; showing the window
@@ -480,7 +460,7 @@ void TForm1::Timer_SYSTIMETimer()
             return;
         // One start however many alarms this tick holds: restarts in quick
         // succession can leave a sound device playing silence.
-        services_.ring->PlayRing();
+        services_.ring.PlayRing();
         for (const int index : fired) {
             const QString& entry = entries.at(index);
             Present({QStringLiteral("MyNotification") + EntryTime(entry),
@@ -503,7 +483,7 @@ void TForm1::RefreshClockTexts(const QDateTime& now)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Guarded([&] { RefreshClockTexts(services_.clock->Now()); });
+    Guarded([&] { RefreshClockTexts(services_.clock.Now()); });
 }
 
 void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
@@ -512,7 +492,7 @@ void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
         // The list of missed alarms only informs; it never rang.
         if (name == kMissedName)
             return;
-        services_.ring->StopRing();
+        services_.ring.StopRing();
     });
 }
 
@@ -533,8 +513,10 @@ QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries) const
         hint += u"\n下一个提醒 " + EntryTime(entries[next]) + u' ' +
                 EntryMessage(entries[next]).left(kTrayHintMax);
     }
-    if (countdown_.state() == Countdown::State::Running)
-        hint += u"\n倒计时至 " + ClockText(countdownEnds_);
+    if (countdown_.state() == Countdown::State::Running) {
+        const qint64 left = countdown_.RemainingMs(services_.clock.MonotonicMs());
+        hint += u"\n倒计时至 " + ClockText(now.addMSecs(left));
+    }
     return hint.left(kTrayHintMax);
 }
 
@@ -564,12 +546,12 @@ void TForm1::ReportMissed(const QStringList& missed)
 void TForm1::Snooze(const QString& name)
 {
     Guarded([&] {
-        services_.ring->StopRing();
+        services_.ring.StopRing();
         const auto found = lastPresented_.constFind(name);
         if (found == lastPresented_.cend())
             return;
         Snoozed again = *found;
-        again.dueSecs = services_.clock->Now().toSecsSinceEpoch() + kSnoozeSecs;
+        again.dueSecs = services_.clock.Now().toSecsSinceEpoch() + kSnoozeSecs;
         snoozed_.append(again);
     });
 }
@@ -604,13 +586,7 @@ void TForm1::StoreEntry(bool replaceSelected)
 
 void TForm1::ShowRefusal(const QString& text)
 {
-    if (services_.refusalBox) {
-        services_.refusalBox(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, this);
-    box.exec();
+    services_.errors.Warn(text);
 }
 
 void TForm1::Button3Click()
@@ -650,24 +626,34 @@ void TForm1::ListBox1DblClick()
 
 void TForm1::Button6Click()
 {
-    Guarded([&] { ShowTimeFields(EntryTimeFields(ClockText(services_.clock->Now()))); });
+    Guarded([&] { ShowTimeFields(EntryTimeFields(ClockText(services_.clock.Now()))); });
 }
 
 void TForm1::Button4Click()
 {
-    Guarded([&] { services_.ring->StopRing(); });
+    Guarded([&] { services_.ring.StopRing(); });
 }
 
-void TForm1::SetTimer1(bool enabled, qint64 ms)
+void TForm1::FollowCountdown(qint64 nowMonotonicMs)
 {
-    timer1Enabled_ = enabled;
-    if (!enabled) {
+    switch (countdown_.state()) {
+    case Countdown::State::Ready:
+        SetTextIfChanged(Button1, QStringLiteral("开始"));
         Timer1->stop();
-        return;
+        break;
+    case Countdown::State::Running:
+        SetTextIfChanged(Button1, QStringLiteral("停止"));
+        // Armed for the moment the shown second changes, not a second on from
+        // this tick, so late ticks do not add up.
+        Timer1->start(static_cast<int>(
+            std::clamp<qint64>(countdown_.MsUntilNextTick(nowMonotonicMs), 1, 1000)));
+        break;
+    case Countdown::State::Ended:
+        SetTextIfChanged(Button1, QStringLiteral("结束"));
+        Timer1->stop();
+        break;
     }
-    Timer1->setInterval(static_cast<int>(std::clamp<qint64>(ms, 1, 1000)));
-    if (services_.startTimers)
-        Timer1->start();
+    UpdateTrayHint(services_.clock.Now());
 }
 
 void TForm1::Button1Click()
@@ -680,55 +666,41 @@ void TForm1::Button1Click()
         CountHours = SpinEdit1->value();
         CountMinutes = SpinEdit2->value();
         CountSeconds = SpinEdit3->value();
-        if (Button1->text() == QStringLiteral("开始")) {
-            Button1->setText(QStringLiteral("停止"));
-            const qint64 now = services_.clock->MonotonicMs();
+        const qint64 now = services_.clock.MonotonicMs();
+        if (countdown_.state() == Countdown::State::Ready) {
             countdown_.Start(CountHours, CountMinutes, CountSeconds, now);
-            SetTimer1(true, countdown_.MsUntilNextTick(now));
             Label1->setVisible(true);
-            const qint64 total = std::max<qint64>(0, qint64(CountHours) * 3600 +
-                                                         qint64(CountMinutes) * 60 + CountSeconds);
-            countdownSet_ =
-                Countdown::Format({total / 3600, int(total / 60 % 60), int(total % 60)});
-            countdownEnds_ = services_.clock->Now().addSecs(total);
-            UpdateTrayHint(services_.clock->Now());
         } else {
-            Button1->setText(QStringLiteral("开始"));
-            SetTimer1(false);
             countdown_.Stop();
             Label1->setText(QStringLiteral("00:00:00"));
-            services_.ring->StopRing();
-            UpdateTrayHint(services_.clock->Now());
+            services_.ring.StopRing();
         }
+        FollowCountdown(now);
     });
 }
 
 void TForm1::Timer1Timer()
 {
     Guarded([&] {
+        const qint64 now = services_.clock.MonotonicMs();
         if (countdown_.state() != Countdown::State::Running) {
-            SetTimer1(false);
+            FollowCountdown(now);
             return;
         }
-        const qint64 now = services_.clock->MonotonicMs();
         const Countdown::TickResult tick = countdown_.Tick(now);
         CountHours = static_cast<qint32>(tick.display.hours);
         CountMinutes = tick.display.minutes;
         CountSeconds = tick.display.seconds;
+        SetTextIfChanged(Label1, Countdown::Format(tick.display));
+        // Shown as ended before the ring starts, which may fail.
+        FollowCountdown(now);
         if (tick.ring) {
-            SetTimer1(false);
-            Button1->setText(QStringLiteral("结束"));
-            Label1->setText(QStringLiteral("00:00:00"));
-            services_.ring->PlayRing();
+            services_.ring.PlayRing();
             // Seen also while the window is hidden; its action stops the ring.
             Present({QStringLiteral("MyNotificationCountdown"), QStringLiteral("倒计时结束"),
-                     countdownSet_, true},
+                     Countdown::Format(countdown_.SetTo()), true},
                     QString());
-            UpdateTrayHint(services_.clock->Now());
-            return;
         }
-        SetTextIfChanged(Label1, Countdown::Format(tick.display));
-        SetTimer1(true, countdown_.MsUntilNextTick(now));
     });
 }
 
@@ -755,9 +727,7 @@ void TForm1::Button2Click()
 void TForm1::Button_UpdateClick()
 {
     Guarded([&] {
-        if (services_.urlOpener)
-            services_.urlOpener->Open(
-                ProductPageUrl(services_.siteHost, SoftId, Edit_SoftVer->text()));
+        services_.urlOpener.Open(ProductPageUrl(services_.siteHost, SoftId, Edit_SoftVer->text()));
     });
 }
 
@@ -789,9 +759,7 @@ void TForm1::N2Click()
     Guarded([&] {
         // Without a tray a hidden window could only come back by a second
         // start; it stays on the taskbar instead.
-        const bool tray = services_.trayAvailable ? services_.trayAvailable()
-                                                  : QSystemTrayIcon::isSystemTrayAvailable();
-        if (!tray) {
+        if (!services_.tray.Available()) {
             showMinimized();
             return;
         }
@@ -813,12 +781,12 @@ void TForm1::N4Click()
 void TForm1::N5Click()
 {
     Guarded([&] {
-        if (!services_.autostartEnabled || !services_.setAutostart)
+        if (!services_.loginStart.Available())
             return;
         // The click has toggled the mark already; what counts is the file.
-        const bool wanted = !services_.autostartEnabled();
-        const bool done = services_.setAutostart(wanted);
-        N5->setChecked(services_.autostartEnabled());
+        const bool wanted = !services_.loginStart.Enabled();
+        const bool done = services_.loginStart.Set(wanted);
+        N5->setChecked(services_.loginStart.Enabled());
         if (!done)
             ShowError(wanted ? QStringLiteral("无法设置开机启动")
                              : QStringLiteral("无法取消开机启动"));

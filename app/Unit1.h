@@ -17,27 +17,27 @@
 #include <QWidget>
 
 #include <exception>
-#include <functional>
 
-class Notifier;
+class ErrorSink;
+class Launcher;
+class LoginStart;
+class NotifierFactory;
 class Ring;
+class TrayHost;
 class UrlOpener;
 
-// Everything the window reaches outside itself, so that tests can stand in.
+// Everything the window reaches outside itself, so that tests can stand in:
+// the interfaces it acts through, and the facts it is started with.
 struct FormServices
 {
-    Clock* clock = nullptr;
-    Ring* ring = nullptr;
-    // Creates the notification center as a child of the window; may give
-    // nullptr, or a notifier that is not Available().
-    std::function<Notifier*(QObject* parent)> createNotifier;
-    UrlOpener* urlOpener = nullptr;
-    // Writes the desktop launcher: target, name, folder, special folder code.
-    std::function<bool(const QString&, const QString&, const QString&, int)> createShortcut;
-    // Whether the program starts at login, and switching that; false from the
-    // switch is a failure. Empty: the tray menu's entry is disabled.
-    std::function<bool()> autostartEnabled;
-    std::function<bool(bool enabled)> setAutostart;
+    Clock& clock;
+    Ring& ring;
+    NotifierFactory& notifiers;
+    UrlOpener& urlOpener;
+    Launcher& launcher;
+    LoginStart& loginStart;
+    TrayHost& tray;
+    ErrorSink& errors;
     // Full path of the running executable, for the launcher.
     QString executablePath;
     // The list in use, as opened, and as shown to the user (they differ when
@@ -47,17 +47,6 @@ struct FormServices
     QString alarmFileShown;
     // Host of the maker's site.
     QString siteHost;
-    // Shows the finished error text modally; empty means the real message box.
-    std::function<void(const QString& text)> errorBox;
-    // Shows a refusal of the user's input (a warning naming the field to fix);
-    // empty means the real message box.
-    std::function<void(const QString& text)> refusalBox;
-    // Whether a tray can hold the icon; empty means ask the desktop.
-    std::function<bool()> trayAvailable;
-    // Where errors go while an error box is already open; empty means stderr.
-    std::function<void(const QString& text)> errorLog;
-    // False: no timer is started, the handlers are called by hand.
-    bool startTimers = true;
 };
 
 // The error box text: message plus a full stop when its last character's code
@@ -116,10 +105,6 @@ public:
     void LoadAlarmList();
     void SaveAlarmList();
 
-    // Whether the countdown timer counts; holds also when timers are not
-    // started for real.
-    bool Timer1Enabled() const { return timer1Enabled_; }
-
     // "退出" was chosen, possibly while a box at start-up ran its own event
     // loop, before the program's loop (which a quit would have ended) began.
     bool ExitRequested() const { return exitRequested_; }
@@ -149,7 +134,8 @@ private:
     void ApplyFonts();
     void ArmSysTimer(const QDateTime& now);
     void RefreshClockTexts(const QDateTime& now);
-    void SetTimer1(bool enabled, qint64 ms = 0);
+    // The caption, Timer1 and the tray follow the countdown's state.
+    void FollowCountdown(qint64 nowMonotonicMs);
     int SelectedRow() const;
     void RemoveSelected();
     void ShowTimeFields(const TimeFields& fields);
@@ -186,12 +172,10 @@ private:
     FormServices services_;
     QHash<QString, Snoozed> lastPresented_;
     QList<Snoozed> snoozed_;
-    QString countdownSet_;    // the time the running countdown was set to
-    QDateTime countdownEnds_; // when it rings, by the wall clock
     AlarmFile alarmFile_;
     SecondTracker secondTracker_;
     Countdown countdown_;
-    bool timer1Enabled_ = false;
+    bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;
 };

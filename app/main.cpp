@@ -3,18 +3,17 @@
 #include "AppStyle.h"
 #include "Autostart.h"
 #include "Clock.h"
+#include "ErrorSink.h"
 #include "ExecutableFolder.h"
 #include "Platform.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
-#include "Unit_Shortcuts.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -136,38 +135,37 @@ int main(int argc, char* argv[])
 
     SystemClock clock;
     DeferredRing ring;
+    const std::unique_ptr<NotifierFactory> notifiers = CreateNotifierFactory();
     const std::unique_ptr<UrlOpener> urlOpener = CreateUrlOpener();
-
-    FormServices services;
-    services.clock = &clock;
-    services.ring = &ring;
-    services.createNotifier = [](QObject* parent) {
-        return CreateNotifier(parent);
-    };
-    services.urlOpener = urlOpener.get();
-    services.executablePath = QCoreApplication::applicationFilePath();
+    const std::unique_ptr<Launcher> launcher = CreateLauncher();
     // Qt has no path for an executable in a folder whose name is not valid
-    // text, and a launcher could not hold one: that copy writes none.
-    if (!services.executablePath.isEmpty()) {
-        services.createShortcut = &CreateAppShortcut;
-        const QString exe = services.executablePath;
-        services.autostartEnabled = [exe] {
-            return AutostartEnabled(exe);
-        };
-        services.setAutostart = [exe](bool enabled) {
-            return SetAutostart(exe, enabled);
-        };
-    }
-    services.alarmFilePath = list.path.isEmpty() ? kNoList : list.path;
-    services.alarmFileShown = list.path.isEmpty() ? kNoList : list.shown;
-    services.siteHost = QStringLiteral(VELLIDOR_SITE_HOST);
+    // text, and no launcher or login entry could hold one: that copy writes
+    // neither.
+    const QString executablePath = QCoreApplication::applicationFilePath();
+    const std::unique_ptr<LoginStart> loginStart = CreateLoginStart(executablePath);
+    const std::unique_ptr<TrayHost> tray = CreateTrayHost();
+    MessageBoxes errors;
 
-    TForm1 form(std::move(services));
+    TForm1 form(FormServices{
+        .clock = clock,
+        .ring = ring,
+        .notifiers = *notifiers,
+        .urlOpener = *urlOpener,
+        .launcher = *launcher,
+        .loginStart = *loginStart,
+        .tray = *tray,
+        .errors = errors,
+        .executablePath = executablePath,
+        .alarmFilePath = list.path.isEmpty() ? kNoList : list.path,
+        .alarmFileShown = list.path.isEmpty() ? kNoList : list.shown,
+        .siteHost = QStringLiteral(VELLIDOR_SITE_HOST),
+    });
+    errors.SetWindow(&form);
     if (form.ExitRequested())
         return 0;
     // Started at login: straight into the tray, where there is one to find it in.
     const bool atLogin = QCoreApplication::arguments().contains(QLatin1String(kAutostartSwitch));
-    if (!atLogin || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!atLogin || !tray->Available())
         form.show();
     QTimer::singleShot(0, &form, [&ring] { ring.Create(); });
     window = &form;

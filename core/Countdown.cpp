@@ -30,12 +30,18 @@ qint64 RemainingSeconds(qint64 remainingMs)
     return remainingMs > 0 ? remainingMs / 1000 + (remainingMs % 1000 != 0) : 0;
 }
 
+Countdown::Display DisplayOf(qint64 seconds)
+{
+    return {seconds / 3600, static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+}
+
 } // namespace
 
 void Countdown::Start(qint64 hours, qint64 minutes, qint64 seconds, qint64 nowMonotonicMs)
 {
     const qint64 total = SatAdd(SatAdd(SatMul(hours, 3600), SatMul(minutes, 60)), seconds);
     deadlineMs_ = SatAdd(nowMonotonicMs, SatMul(total, 1000));
+    setSeconds_ = total > 0 ? total : 0;
     state_ = State::Running;
 }
 
@@ -53,11 +59,18 @@ Countdown::TickResult Countdown::Tick(qint64 nowMonotonicMs)
         state_ = State::Ended;
         return {Display{}, true};
     }
-    Display d;
-    d.hours = remaining / 3600;
-    d.minutes = static_cast<int>(remaining / 60 % 60);
-    d.seconds = static_cast<int>(remaining % 60);
-    return {d, false};
+    return {DisplayOf(remaining), false};
+}
+
+Countdown::Display Countdown::SetTo() const
+{
+    return DisplayOf(setSeconds_);
+}
+
+qint64 Countdown::RemainingMs(qint64 nowMonotonicMs) const
+{
+    const qint64 remaining = SatAdd(deadlineMs_, -nowMonotonicMs);
+    return remaining > 0 ? remaining : 0;
 }
 
 qint64 Countdown::MsUntilNextTick(qint64 nowMonotonicMs) const

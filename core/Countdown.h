@@ -47,9 +47,17 @@ public:
 
     State state() const { return state_; }
 
+    // The time the running or ended countdown was set to, normalised
+    // (90 seconds is 00:01:30; a negative total is zero).
+    Display SetTo() const;
+
+    // Milliseconds until it rings; 0 once the time is up.
+    qint64 RemainingMs(qint64 nowMonotonicMs) const;
+
     static QString Format(const Display& d); // "%.2d:%.2d:%.2d"
 
 private:
     State state_ = State::Ready;
     qint64 deadlineMs_ = 0;
+    qint64 setSeconds_ = 0;
 };

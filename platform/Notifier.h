@@ -36,3 +36,14 @@ Q_SIGNALS:
     // The service refused a notification; reported once per run of failures.
     void Failed(const QString& message);
 };
+
+// Makes the notifier once the window wants it: connecting to the desktop's
+// service waits for answers the first frame need not.
+class NotifierFactory
+{
+public:
+    virtual ~NotifierFactory() = default;
+    // Parented to parent; nullptr, or a notifier that is not Available(), when
+    // the desktop offers none.
+    virtual Notifier* Create(QObject* parent) = 0;
+};

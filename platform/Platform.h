@@ -1,15 +1,33 @@
 #pragma once
 
-#include "Notifier.h"
-#include "Ring.h"
-#include "UrlOpener.h"
+// Every way the program reaches the desktop and the system. The interfaces the
+// window is given, and the real implementation of each for this desktop (which
+// one is decided by the build):
+#include "Autostart.h" // LoginStart: start at login
+#include "Launcher.h"  // Launcher: the desktop launcher written at start
+#include "Notifier.h"  // NotifierFactory, Notifier: desktop notifications
+#include "Ring.h"      // Ring: the looping ring
+#include "TrayHost.h"  // TrayHost: whether a tray holds the icon
+#include "UrlOpener.h" // UrlOpener: the maker's page in the browser
+// Used by the start-up and the window directly, with one implementation each:
+//   AlarmLocation.h   where the list lives
+//   AppIcon.h         the program's icon from the resources
+//   DesktopEntry.h    the desktop entry files both of the above write
+//   ExecutableFolder.h the program's own folder, whatever its name
+//   LocaleCodec.h     the locale's character set, for lists without a mark
+//   SingleInstance.h  one running copy per list
+//   TrayClicks.h      what a person does to the tray icon
+//   Unit_Function.h   the taskbar button of a hidden window
+//   Unit_Shortcuts.h  the launcher files themselves
 
-#include <QObject>
+#include <QString>
 
 #include <memory>
 
-// The real implementations for this desktop; which ones is decided by the build.
 std::unique_ptr<Ring> CreateRing();
-// Parented to parent (the main window).
-Notifier* CreateNotifier(QObject* parent);
+std::unique_ptr<NotifierFactory> CreateNotifierFactory();
 std::unique_ptr<UrlOpener> CreateUrlOpener();
+std::unique_ptr<Launcher> CreateLauncher();
+// For the given executable; unavailable when its path is empty.
+std::unique_ptr<LoginStart> CreateLoginStart(const QString& executablePath);
+std::unique_ptr<TrayHost> CreateTrayHost();

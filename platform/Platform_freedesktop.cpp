@@ -4,32 +4,92 @@
 #include "DesktopUrlOpener.h"
 #include "FreedesktopNotifier.h"
 #include "PulseAudioRing.h"
+#include "Unit_Shortcuts.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+namespace {
+
+class FreedesktopNotifierFactory final : public NotifierFactory
+{
+public:
+    Notifier* Create(QObject* parent) override
+    {
+        // Servers want a file they can read, not a resource of ours: the copy
+        // the build puts beside a portable program, else the installed theme
+        // icon. A name the theme does not know would only make servers look
+        // for it.
+        QString appIcon = DesktopEntry::BesideIcon(QCoreApplication::applicationDirPath());
+        const bool installed =
+            !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                    QStringLiteral("icons/hicolor/48x48/apps/vellidor.png"))
+                 .isEmpty();
+        if (appIcon.isEmpty() && installed)
+            appIcon = QStringLiteral("vellidor");
+        return new FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent);
+    }
+};
+
+class DesktopFileLauncher final : public Launcher
+{
+public:
+    bool Write(const QString& target, const QString& name, const QString& folder,
+               int csidl) override
+    {
+        return CreateAppShortcut(target, name, folder, csidl);
+    }
+};
+
+class XdgLoginStart final : public LoginStart
+{
+public:
+    explicit XdgLoginStart(QString executablePath) : executable_(std::move(executablePath)) {}
+
+    bool Available() const override { return !executable_.isEmpty(); }
+    bool Enabled() const override { return Available() && AutostartEnabled(executable_); }
+    bool Set(bool enabled) override { return Available() && SetAutostart(executable_, enabled); }
+
+private:
+    const QString executable_;
+};
+
+class SystemTrayHost final : public TrayHost
+{
+public:
+    bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+};
+
+} // namespace
 
 std::unique_ptr<Ring> CreateRing()
 {
     return std::make_unique<PulseAudioRing>(QStringLiteral(":/ring/ring.wav"));
 }
 
-Notifier* CreateNotifier(QObject* parent)
+std::unique_ptr<NotifierFactory> CreateNotifierFactory()
 {
-    // Servers want a file they can read, not a resource of ours: the copy the
-    // build puts beside a portable program, else the installed theme icon.
-    // A name the theme does not know would only make servers look for it.
-    QString appIcon = DesktopEntry::BesideIcon(QCoreApplication::applicationDirPath());
-    const bool installed =
-        !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                QStringLiteral("icons/hicolor/48x48/apps/vellidor.png"))
-             .isEmpty();
-    if (appIcon.isEmpty() && installed)
-        appIcon = QStringLiteral("vellidor");
-    return new FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent);
+    return std::make_unique<FreedesktopNotifierFactory>();
 }
 
 std::unique_ptr<UrlOpener> CreateUrlOpener()
 {
     return std::make_unique<DesktopUrlOpener>();
+}
+
+std::unique_ptr<Launcher> CreateLauncher()
+{
+    return std::make_unique<DesktopFileLauncher>();
+}
+
+std::unique_ptr<LoginStart> CreateLoginStart(const QString& executablePath)
+{
+    return std::make_unique<XdgLoginStart>(executablePath);
+}
+
+std::unique_ptr<TrayHost> CreateTrayHost()
+{
+    return std::make_unique<SystemTrayHost>();
 }

@@ -77,7 +77,7 @@ TEST_F(AlarmCommands, AddAppendsTheEntryWithCrLfAndKeepsTheFields)
               (QStringList{QStringLiteral("12:30:00=午饭"), QStringLiteral("08:00:05=无提示")}));
     EXPECT_EQ(f.Edit3->text(), QStringLiteral("05"));
     EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.boxes.isEmpty());
 }
 
 // A pasted text keeps its line breaks in the field; stored whole, the entry
@@ -141,14 +141,14 @@ TEST_P(RefusedTimes, AreNamedInAWarningOnTheFieldAndNothingIsStored)
          QStringLiteral("x"));
     form_->Button7->setEnabled(true);
     for (QPushButton* button : {form_->Button3, form_->Button7}) {
-        refusals.clear();
+        errors.refusals.clear();
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_EQ(refusals.size(), 1);
-        EXPECT_TRUE(refusals[0].startsWith(QString::fromUtf8(c.field)))
-            << refusals[0].toStdString();
+        ASSERT_EQ(errors.refusals.size(), 1);
+        EXPECT_TRUE(errors.refusals[0].startsWith(QString::fromUtf8(c.field)))
+            << errors.refusals[0].toStdString();
         // Our own sentence, in Chinese punctuation, not the error box's rule.
-        EXPECT_TRUE(refusals[0].endsWith(u"。"_s)) << refusals[0].toStdString();
-        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(errors.refusals[0].endsWith(u"。"_s)) << errors.refusals[0].toStdString();
+        EXPECT_TRUE(errors.boxes.isEmpty());
         EXPECT_EQ(form_->focusWidget()->accessibleName(), QString::fromUtf8(c.field));
         EXPECT_EQ(DatBytes(), QByteArrayLiteral("09:00:00=a\n"));
         EXPECT_EQ(form_->ListBox1->count(), 0);
@@ -264,7 +264,7 @@ TEST_F(AlarmCommands, DeleteRemovesTheSelectedEntryOrRewritesTheSameList)
     Select(*form_, 0);
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), QByteArray()); // empty, not missing
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.boxes.isEmpty());
 }
 
 TEST_F(AlarmCommands, PickFillsTheFieldsAndKeepsAMessageContainingEquals)
@@ -287,7 +287,7 @@ TEST_F(AlarmCommands, PickWithNothingSelectedDoesNothing)
     form_->LoadAlarmList();
     QTest::mouseDClick(form_->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
     form_->ListBox1DblClick();
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.boxes.isEmpty());
     EXPECT_FALSE(form_->Button7->isEnabled());
     EXPECT_EQ(form_->Edit1->text(), QStringLiteral("00"));
 }
@@ -314,9 +314,10 @@ TEST_F(AlarmCommands, AFailedSaveShowsTheErrorAndKeepsTheListOnScreen)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
     Fill(QStringLiteral("12"), QStringLiteral("30"), QStringLiteral("00"), QStringLiteral("午饭"));
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(DatPath())))
-        << boxes[0].toStdString();
+    ASSERT_EQ(errors.boxes.size(), 1);
+    EXPECT_TRUE(
+        errors.boxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(DatPath())))
+        << errors.boxes[0].toStdString();
     EXPECT_EQ(Items(), QStringList{QStringLiteral("12:30:00=午饭")});
 
     // Once the way is clear, the next save writes out what is on screen.

@@ -83,8 +83,8 @@ TEST_F(WindowTest, WithoutANotificationServiceTheRingStillStarts)
 {
     for (const bool haveNotifier : {false, true}) {
         SCOPED_TRACE(haveNotifier);
-        withNotifier = haveNotifier;
-        notifierAvailable = false;
+        notifiers.exists = haveNotifier;
+        notifiers.available = false;
         notifier = nullptr;
         ring = FakeRing();
         WriteDat(QByteArrayLiteral("08:00:00=x\r\n"));
@@ -95,7 +95,7 @@ TEST_F(WindowTest, WithoutANotificationServiceTheRingStillStarts)
         if (notifier) {
             EXPECT_TRUE(notifier->presented.isEmpty());
         }
-        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(errors.boxes.isEmpty());
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(WindowTest, ActivatingANotificationStopsTheRingAndAFailureIsShown)
     emit notifier->Activated(QStringLiteral("MyNotification08:00:00"));
     EXPECT_FALSE(ring.ringing);
     emit notifier->Failed(QStringLiteral("Notification refused"));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Notification refused.")});
+    EXPECT_EQ(errors.boxes, QStringList{QStringLiteral("Notification refused.")});
 }
 
 TEST_F(WindowTest, AHiddenWindowStaysHiddenWhenAnAlarmFires)
@@ -155,24 +155,24 @@ TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
     TForm1& f = Open();
     f.show();
     // While the box is open the clock goes on ticking and failing.
-    whileBoxOpen = [&] {
+    errors.whileBoxOpen = [&] {
         for (int tick = 0; tick < 2; ++tick) {
             clock.Advance(1000);
             f.Timer_SYSTIMETimer();
         }
     };
     f.Timer_SYSTIMETimer();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("The sound device is busy.")});
-    EXPECT_EQ(logged, QStringList(2, QStringLiteral("The sound device is busy.")));
+    EXPECT_EQ(errors.boxes, QStringList{QStringLiteral("The sound device is busy.")});
+    EXPECT_EQ(errors.logged, QStringList(2, QStringLiteral("The sound device is busy.")));
     // The clock field was refreshed by every tick, also the failing ones.
     EXPECT_EQ(f.EditSystime->text(), QStringLiteral("08:00:02"));
 
     // Once closed, the next error gets a box of its own.
-    whileBoxOpen = nullptr;
+    errors.whileBoxOpen = nullptr;
     f.Button4Click();
     ring.failPlay = false;
     emit notifier->Failed(QStringLiteral("Refused"));
-    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(errors.boxes.size(), 2);
 }
 
 // "5分钟后再提醒" silences the ring and brings the same alarm back five minutes
@@ -218,8 +218,9 @@ TEST_F(WindowTest, AStuckNotificationServiceIsLoggedNotBoxed)
 {
     TForm1& f = Open();
     emit notifier->Unanswered(QStringLiteral("the notification service did not answer"));
-    EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(logged, QStringList{QStringLiteral("the notification service did not answer")});
+    EXPECT_TRUE(errors.boxes.isEmpty());
+    EXPECT_EQ(errors.logged,
+              QStringList{QStringLiteral("the notification service did not answer")});
     (void)f;
 }
 

@@ -9,7 +9,7 @@ namespace {
 // Lets Timer1 fire as it is armed: the clock moves by its interval.
 void RunTimer1(WindowTest& /*unused*/, FakeClock& clock, TForm1& f)
 {
-    ASSERT_TRUE(f.Timer1Enabled());
+    ASSERT_TRUE(f.Timer1->isActive());
     clock.Advance(f.Timer1->interval());
     f.Timer1Timer();
 }
@@ -60,7 +60,7 @@ TEST_P(CountdownRun, RingsExactlyWhenTheTimeIsUp)
     EXPECT_EQ(clock.MonotonicMs() - start, std::max<qint64>(duration, 1));
     EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
     EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:00"));
-    EXPECT_FALSE(f.Timer1Enabled());
+    EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_EQ(CountHours + CountMinutes + CountSeconds, 0);
 
     // The same button silences the ring and makes the countdown ready again.
@@ -88,7 +88,7 @@ TEST_F(WindowTest, StopWhileRunningAbandonsTheCountAndRestartsFromTheSpinEdits)
     f.Button1Click();
     EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
     EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:00"));
-    EXPECT_FALSE(f.Timer1Enabled());
+    EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_EQ(ring.plays, 0);
 
     // A stray tick after the stop changes nothing.
@@ -166,7 +166,7 @@ TEST_F(WindowTest, TheCountdownsEndIsNotifiedAndItsActionStopsTheRing)
     f.SpinEdit3->setValue(0);
     f.Button1Click();
     f.N2Click();
-    while (f.Timer1Enabled())
+    while (f.Timer1->isActive())
         RunTimer1(*this, clock, f);
     ASSERT_TRUE(ring.ringing);
     ASSERT_EQ(notifier->presented.size(), 1);

@@ -118,7 +118,7 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_EQ(f.Edit1->font().pixelSize(), 16);
     EXPECT_EQ(f.Button3->font().pixelSize(), 12);
     EXPECT_TRUE(f.font().families().contains(QStringLiteral("宋体")));
-    EXPECT_FALSE(f.Timer1Enabled());
+    EXPECT_FALSE(f.Timer1->isActive());
 
     // The four entries keep their order; 开机启动 comes after them.
     ASSERT_EQ(f.PopupMenu1->actions().size(), 5);

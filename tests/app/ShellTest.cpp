@@ -35,12 +35,12 @@ TEST_F(WindowTest, HideAndShowThroughTheTrayAndTheButton)
     f.N1->trigger();
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.isMinimized()) << "\"显示\" left the window minimized";
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.boxes.isEmpty());
 }
 
 TEST_F(WindowTest, WithoutATrayHidingMinimizesSoTheWindowStaysReachable)
 {
-    trayAvailable = false;
+    tray.available = false;
     TForm1& f = Open();
     f.show();
     for (QAction* hide : {f.N2, static_cast<QAction*>(nullptr)}) {
@@ -54,7 +54,7 @@ TEST_F(WindowTest, WithoutATrayHidingMinimizesSoTheWindowStaysReachable)
         EXPECT_FALSE(f.isMinimized());
     }
     // A tray that appears later takes the window again.
-    trayAvailable = true;
+    tray.available = true;
     f.N2->trigger();
     EXPECT_FALSE(f.isVisible());
 }
@@ -154,25 +154,38 @@ TEST(QtTranslations, StandardButtonsReadChineseOnAChineseLocaleOnly)
 
 TEST_F(WindowTest, StartAtLoginFollowsTheAutostartEntry)
 {
-    autostart = true;
+    loginStart.enabled = true;
     TForm1& f = Open();
     EXPECT_TRUE(f.N5->isChecked());
     f.N5->trigger();
-    EXPECT_FALSE(autostart);
+    EXPECT_FALSE(loginStart.enabled);
     EXPECT_FALSE(f.N5->isChecked());
     f.N5->trigger();
-    EXPECT_TRUE(autostart);
+    EXPECT_TRUE(loginStart.enabled);
     EXPECT_TRUE(f.N5->isChecked());
 
     // A folder that takes no change: the box says so, the mark tells the truth.
-    autostartWritable = false;
+    loginStart.writable = false;
     f.N5->trigger();
-    EXPECT_TRUE(autostart);
+    EXPECT_TRUE(loginStart.enabled);
     EXPECT_TRUE(f.N5->isChecked());
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("开机启动")));
+    ASSERT_EQ(errors.boxes.size(), 1);
+    EXPECT_TRUE(errors.boxes[0].contains(QStringLiteral("开机启动")));
     // Changed behind the program's back: the menu shows what the file says.
-    autostart = false;
+    loginStart.enabled = false;
     emit f.PopupMenu1->aboutToShow();
     EXPECT_FALSE(f.N5->isChecked());
+}
+
+// A program whose folder name no entry can hold: the switch is there, greyed.
+TEST_F(WindowTest, StartAtLoginIsDisabledWhereNoEntryCanNameTheProgram)
+{
+    loginStart.available = false;
+    loginStart.enabled = true;
+    TForm1& f = Open();
+    EXPECT_FALSE(f.N5->isEnabled());
+    EXPECT_FALSE(f.N5->isChecked());
+    f.N5Click();
+    EXPECT_TRUE(loginStart.enabled);
+    EXPECT_TRUE(errors.boxes.isEmpty());
 }

@@ -10,10 +10,11 @@
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
 {
     WriteDat(QByteArrayLiteral("07:30:00=开会\r\n12:00:00=午饭\r\n"));
-    // The launcher comes after the caption and the tray, before the list.
-    shortcuts.onCall = [] {
+    // The launcher comes after the caption, before the list; the tray icon
+    // waits for the first frame.
+    launcher.onCall = [] {
         EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
-        EXPECT_TRUE(Form1->TrayIcon1->isVisible());
+        EXPECT_FALSE(Form1->TrayIcon1->isVisible());
         EXPECT_EQ(Form1->ListBox1->count(), 0);
     };
     TForm1& f = Open();
@@ -30,21 +31,21 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     // Every size the program carries was read, not just some.
     EXPECT_EQ(f.windowIcon().availableSizes().size(), 8);
 
-    const QList<FakeShortcutWriter::Call> expected = {
+    const QList<FakeLauncher::Call> expected = {
         {ExePath(), QStringLiteral("Vellidor"), QString(), -1}};
-    EXPECT_EQ(shortcuts.calls, expected);
+    EXPECT_EQ(launcher.calls, expected);
 
     EXPECT_EQ(Items(),
               (QStringList{QStringLiteral("07:30:00=开会"), QStringLiteral("12:00:00=午饭")}));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.boxes.isEmpty());
 }
 
 TEST_F(WindowTest, FirstStartWithoutTimeDatIsAnEmptyListWithoutABox)
 {
-    shortcuts.result = false; // a launcher that could not be written is not reported
+    launcher.result = false; // a launcher that could not be written is not reported
     TForm1& f = Open();
     EXPECT_EQ(f.ListBox1->count(), 0);
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.boxes.isEmpty());
     EXPECT_EQ(DatBytes(), QByteArrayLiteral("<missing>")); // nothing saved at start
 }
 
@@ -52,9 +53,10 @@ TEST_F(WindowTest, UnreadableTimeDatShowsTheErrorAndTheWindowStillOpens)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
     TForm1& f = Open();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(DatPath())))
-        << boxes[0].toStdString();
+    ASSERT_EQ(errors.boxes.size(), 1);
+    EXPECT_TRUE(
+        errors.boxes[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(DatPath())))
+        << errors.boxes[0].toStdString();
     EXPECT_EQ(f.ListBox1->count(), 0);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
 }
@@ -64,11 +66,11 @@ TEST_F(WindowTest, UnreadableTimeDatShowsTheErrorAndTheWindowStillOpens)
 TEST_F(WindowTest, ExitChosenWhileTheStartUpBoxIsOpenIsKept)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
-    whileBoxOpen = [] {
+    errors.whileBoxOpen = [] {
         Form1->N3->trigger();
     };
     TForm1& f = Open();
-    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_EQ(errors.boxes.size(), 1);
     EXPECT_TRUE(f.ExitRequested());
     EXPECT_FALSE(f.TrayIcon1->isVisible());
 }

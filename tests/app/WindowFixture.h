@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ErrorSink.h"
 #include "FakeClock.h"
+#include "FakeDesktop.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
 #include "FakeShortcutWriter.h"
 #include "FakeUrlOpener.h"
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -41,45 +44,28 @@ protected:
 
     TForm1& Open()
     {
-        FormServices services;
-        services.clock = &clock;
-        services.ring = &ring;
-        if (withNotifier) {
-            services.createNotifier = [this](QObject* parent) {
-                notifier = new FakeNotifier(notifierAvailable, parent);
-                return notifier;
-            };
-        }
-        services.urlOpener = &opener;
-        services.createShortcut = shortcuts.Function();
-        services.executablePath = ExePath();
-        services.siteHost = QString::fromLatin1(kTestHost);
-        if (!realErrorBox)
-            services.errorBox = [this](const QString& text) {
-                boxes.append(text);
-                if (whileBoxOpen)
-                    whileBoxOpen();
-            };
-        services.trayAvailable = [this] {
-            return trayAvailable;
-        };
-        services.autostartEnabled = [this] {
-            return autostart;
-        };
-        services.setAutostart = [this](bool enabled) {
-            if (!autostartWritable)
-                return false;
-            autostart = enabled;
-            return true;
-        };
-        services.refusalBox = [this](const QString& text) {
-            refusals.append(text);
-        };
-        services.errorLog = [this](const QString& text) {
-            logged.append(text);
-        };
-        services.startTimers = false;
-        form = std::make_unique<TForm1>(std::move(services));
+        const int asked = notifiers.asked;
+        notifiers.made = nullptr;
+        form = std::make_unique<TForm1>(FormServices{
+            .clock = clock,
+            .ring = ring,
+            .notifiers = notifiers,
+            .urlOpener = opener,
+            .launcher = launcher,
+            .loginStart = loginStart,
+            .tray = tray,
+            .errors = realErrorBox ? static_cast<ErrorSink&>(realBoxes) : errors,
+            .executablePath = ExePath(),
+            .alarmFilePath = {},
+            .alarmFileShown = {},
+            .siteHost = QString::fromLatin1(kTestHost),
+        });
+        realBoxes.SetWindow(form.get());
+        // What the window does once its first frame is out (or at once, never
+        // shown) happens before the test looks.
+        for (int i = 0; i < 100 && notifiers.asked == asked; ++i)
+            QCoreApplication::processEvents();
+        notifier = notifiers.made;
         return *form;
     }
 
@@ -94,18 +80,14 @@ protected:
     QTemporaryDir dir;
     FakeClock clock;
     FakeRing ring;
+    FakeNotifierFactory notifiers;
     FakeUrlOpener opener;
-    FakeShortcutWriter shortcuts;
+    FakeLauncher launcher;
+    FakeLoginStart loginStart;
+    FakeTrayHost tray;
+    FakeErrorSink errors;
+    MessageBoxes realBoxes;
     bool realErrorBox = false;
-    bool withNotifier = true;
-    bool notifierAvailable = true;
-    bool trayAvailable = true;
-    bool autostart = false;           // the autostart entry points at us
-    bool autostartWritable = true;    // the autostart folder takes a change
-    FakeNotifier* notifier = nullptr; // owned by the window
-    QStringList boxes;                // texts of the error boxes shown
-    QStringList logged;               // errors sent to the log instead
-    QStringList refusals;             // warnings about the user's input
-    std::function<void()> whileBoxOpen;
+    FakeNotifier* notifier = nullptr; // the one the window made, owned by it
     std::unique_ptr<TForm1> form;
 };

@@ -136,3 +136,26 @@ TEST(Countdown, FormatPadsToTwoDigits)
 }
 
 } // namespace
+
+// What the tray and the countdown's notification show: the time set, as typed
+// values normalise, and how long is left by the monotonic clock.
+TEST(Countdown, SetToAndRemainingFollowTheStart)
+{
+    struct Case
+    {
+        qint64 hours, minutes, seconds;
+        const char* setTo;
+        qint64 remainingAfter1500ms;
+    };
+    const Case cases[] = {
+        {0, 0, 90, "00:01:30", 88'500},  {1, 61, 0, "02:01:00", 7'258'500},
+        {0, 1, -30, "00:00:30", 28'500}, {0, 0, 1, "00:00:01", 0},
+        {-1, 0, 0, "00:00:00", 0},
+    };
+    for (const Case& c : cases) {
+        Countdown countdown;
+        countdown.Start(c.hours, c.minutes, c.seconds, 10'000);
+        EXPECT_EQ(Countdown::Format(countdown.SetTo()), c.setTo) << c.setTo;
+        EXPECT_EQ(countdown.RemainingMs(11'500), c.remainingAfter1500ms) << c.setTo;
+    }
+}

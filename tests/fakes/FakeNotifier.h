@@ -24,3 +24,22 @@ public:
 private:
     bool available_;
 };
+
+// Makes one FakeNotifier for the window, or none, as the test says.
+class FakeNotifierFactory final : public NotifierFactory
+{
+public:
+    Notifier* Create(QObject* parent) override
+    {
+        ++asked;
+        if (!exists)
+            return nullptr;
+        made = new FakeNotifier(available, parent);
+        return made;
+    }
+
+    bool exists = true;    // the desktop has a notification service
+    bool available = true; // and it answers
+    int asked = 0;
+    FakeNotifier* made = nullptr; // owned by the window
+};

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "Launcher.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
 
-// Stands in for CreateAppShortcut and remembers each call.
-struct FakeShortcutWriter
+// Remembers each launcher the window asks for.
+class FakeLauncher final : public Launcher
 {
+public:
     struct Call
     {
         QString target;
@@ -17,16 +20,16 @@ struct FakeShortcutWriter
         bool operator==(const Call&) const = default;
     };
 
+    bool Write(const QString& target, const QString& name, const QString& folder,
+               int csidl) override
+    {
+        calls.append({target, name, folder, csidl});
+        if (onCall)
+            onCall();
+        return result;
+    }
+
     QList<Call> calls;
     bool result = true;
     std::function<void()> onCall; // runs inside the call, to look at the caller's state
-
-    std::function<bool(const QString&, const QString&, const QString&, int)> Function()
-    {
-        return
-            [this](const QString& target, const QString& name, const QString& folder, int csidl) {
-                calls.append({target, name, folder, csidl});
-                return result;
-            };
-    }
 };

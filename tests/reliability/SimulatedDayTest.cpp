@@ -155,8 +155,8 @@ TEST_P(SimulatedDay, EveryAlarmRingsOnceThroughJitterLateTicksClockStepsAndDayli
     }
     // One start of the ring for each tick that fired, however many it fired.
     EXPECT_EQ(ring.plays, ticksThatRang);
-    EXPECT_TRUE(boxes.isEmpty() && logged.isEmpty())
-        << (boxes + logged).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.boxes.isEmpty() && errors.logged.isEmpty())
+        << (errors.boxes + errors.logged).join(QLatin1Char('\n')).toStdString();
 
     std::cout << "simulated " << GetParam().toString(Qt::ISODate).toStdString() << ": " << kEntries
               << " entries, " << once << " rang once, " << twice

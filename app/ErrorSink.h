@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Where the window's errors and refusals go.
+class ErrorSink
+{
+public:
+    virtual ~ErrorSink() = default;
+    // An error, as the finished box text; modal.
+    virtual void Show(const QString& text) = 0;
+    // A refusal of the user's input, naming the field to fix; modal.
+    virtual void Warn(const QString& text) = 0;
+    // An error that must not bring up a box (one is open already, or it would
+    // come back every time).
+    virtual void Log(const QString& text) = 0;
+};
+
+// Message boxes over the given window, and standard error.
+class MessageBoxes final : public ErrorSink
+{
+public:
+    // The window may come later (the boxes are then centred on the screen).
+    void SetWindow(QWidget* window) { window_ = window; }
+
+    void Show(const QString& text) override;
+    void Warn(const QString& text) override;
+    void Log(const QString& text) override;
+
+private:
+    QWidget* window_ = nullptr;
+};
