@@ -188,7 +188,8 @@ private:
     QList<Snoozed> snoozed_;
     QString countdownSet_;    // the time the running countdown was set to
     QDateTime countdownEnds_; // when it rings, by the wall clock
-    AlarmFile alarmFile_;
+    // What the last load of time.dat allows a save over it.
+    WriteBack alarmWriteBack_ = WriteBack::Unread();
     SecondTracker secondTracker_;
     Countdown countdown_;
     bool timer1Enabled_ = false;

@@ -104,7 +104,8 @@ TEST_F(AlarmCommands, APastedMessageKeepsItsFirstLineOnly)
             form_->LabeledEditTS->setText(c.pasted);
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
         EXPECT_TRUE(DatBytes().endsWith(c.line)) << DatBytes().toStdString();
-        EXPECT_EQ(AlarmFile(QByteArrayLiteral("UTF-8")).Load(DatPath()).size(), Items().size());
+        EXPECT_EQ(AlarmFile(QByteArrayLiteral("UTF-8")).Load(DatPath()).lines.size(),
+                  Items().size());
     }
 }
 
