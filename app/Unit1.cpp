@@ -387,16 +387,20 @@ void TForm1::AppendEntry(const QString& entry)
 
 void TForm1::LoadAlarmList()
 {
-    const QStringList lines = alarmFile_.Load(AlarmPath(), AlarmShown());
+    // Should the load throw, the file stays unread: no save may replace it.
+    alarmWriteBack_ = WriteBack::Unread();
+    const LoadedList loaded = AlarmFile(services_.listCodec).Load(AlarmPath(), AlarmShown());
+    alarmWriteBack_ = loaded.writeBack;
     ListBox1->clear();
-    for (const QString& line : lines)
+    for (const QString& line : loaded.lines)
         AppendEntry(line);
 }
 
 void TForm1::SaveAlarmList()
 {
     UpdateTrayHint(services_.clock.Now());
-    alarmFile_.Save(AlarmPath(), AlarmItems(), AlarmShown());
+    alarmWriteBack_ = AlarmFile(services_.listCodec)
+                          .Save(AlarmPath(), AlarmItems(), alarmWriteBack_, AlarmShown());
 }
 
 int TForm1::SelectedRow() const

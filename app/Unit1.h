@@ -47,6 +47,8 @@ struct FormServices
     QString alarmFileShown;
     // Host of the maker's site.
     QString siteHost;
+    // The character set of a list without a mark, as QStringDecoder names it.
+    QByteArray listCodec;
 };
 
 // The error box text: message plus a full stop when its last character's code
@@ -172,7 +174,8 @@ private:
     FormServices services_;
     QHash<QString, Snoozed> lastPresented_;
     QList<Snoozed> snoozed_;
-    AlarmFile alarmFile_;
+    // What the last load of time.dat allows a save over it.
+    WriteBack alarmWriteBack_ = WriteBack::Unread();
     SecondTracker secondTracker_;
     Countdown countdown_;
     bool notifierCreated_ = false;

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "ErrorSink.h"
 #include "ExecutableFolder.h"
+#include "LocaleCodec.h"
 #include "Platform.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
@@ -159,6 +160,7 @@ int main(int argc, char* argv[])
         .alarmFilePath = list.path.isEmpty() ? kNoList : list.path,
         .alarmFileShown = list.path.isEmpty() ? kNoList : list.shown,
         .siteHost = QStringLiteral(VELLIDOR_SITE_HOST),
+        .listCodec = LocaleCodecName(),
     });
     errors.SetWindow(&form);
     if (form.ExitRequested())

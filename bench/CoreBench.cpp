@@ -48,7 +48,7 @@ void BM_Save(benchmark::State& state, const QByteArray& ansi)
     const QStringList entries = Entries(static_cast<int>(state.range(0)));
     const AlarmFile file(ansi);
     for (auto _ : state)
-        file.Save(BenchFilePath(), entries);
+        file.Save(BenchFilePath(), entries, WriteBack{});
 }
 // Qt's own UTF-8 encoder; GB18030 goes through ICU and is read back to check.
 BENCHMARK_CAPTURE(BM_Save, utf8, QByteArrayLiteral("UTF-8"))
@@ -62,7 +62,7 @@ BENCHMARK_CAPTURE(BM_Save, gb18030, QByteArrayLiteral("GB18030"))
 
 void BM_Load(benchmark::State& state, const QByteArray& ansi)
 {
-    AlarmFile(ansi).Save(BenchFilePath(), Entries(static_cast<int>(state.range(0))));
+    AlarmFile(ansi).Save(BenchFilePath(), Entries(static_cast<int>(state.range(0))), WriteBack{});
     AlarmFile file(QByteArrayLiteral("UTF-8"));
     for (auto _ : state)
         benchmark::DoNotOptimize(file.Load(BenchFilePath()));

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -220,16 +219,6 @@ TextEncoding MarkedForm(TextEncoding encoding)
 
 } // namespace
 
-QByteArray LocaleCodecName()
-{
-    const QByteArray name(nl_langinfo(CODESET));
-    if (name.isEmpty() || name == "ANSI_X3.4-1968" || name == "US-ASCII" || name == "ASCII")
-        return QByteArrayLiteral("UTF-8");
-    if (!QStringDecoder(name.constData()).isValid())
-        return QByteArrayLiteral("UTF-8");
-    return name;
-}
-
 DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
 {
     for (TextEncoding marked :
@@ -299,16 +288,19 @@ QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
     return QByteArray(kUtf8Mark) + text.toUtf8();
 }
 
+WriteBack WriteBack::Unread()
+{
+    return {
+        TextEncoding::Ansi,
+        QStringLiteral("It could not be read when the list was loaded, so it is left as it is")};
+}
+
 AlarmFile::AlarmFile(QByteArray ansiCodec) : ansiCodec_(std::move(ansiCodec)) {}
 
-QStringList AlarmFile::Load(const QString& path, const QString& shownName)
+LoadedList AlarmFile::Load(const QString& path, const QString& shownName) const
 {
-    keepPath_.clear();
     const QString shown = shownName.isEmpty() ? path : shownName;
     const auto failure = [&](const QString& reason) {
-        keepPath_ = path;
-        keepReason_ =
-            QStringLiteral("It could not be read when the list was loaded, so it is left as it is");
         return AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, reason));
     };
     const QByteArray name = QFile::encodeName(path);
@@ -352,20 +344,19 @@ QStringList AlarmFile::Load(const QString& path, const QString& shownName)
         throw failure(QStringLiteral("File is larger than 64 MiB"));
 
     DecodedText decoded = DecodeAlarmText(bytes, ansiCodec_);
-    loaded_ = decoded.encoding;
+    LoadedList loaded{std::move(decoded.lines), {decoded.encoding, std::nullopt}};
     if (decoded.stoppedAtNul) {
-        keepPath_ = path;
-        keepReason_ = QStringLiteral("It holds a NUL character and the lines after it could not "
-                                     "be read, so it is left as it is");
+        loaded.writeBack.keep = QStringLiteral("It holds a NUL character and the lines after it "
+                                               "could not be read, so it is left as it is");
     } else if (!decoded.exact) {
-        keepPath_ = path;
-        keepReason_ = QStringLiteral("It holds bytes that are not valid text after its "
-                                     "byte-order mark, so it is left as it is");
+        loaded.writeBack.keep = QStringLiteral("It holds bytes that are not valid text after its "
+                                               "byte-order mark, so it is left as it is");
     }
-    return std::move(decoded.lines);
+    return loaded;
 }
 
-void AlarmFile::Save(const QString& path, const QStringList& lines, const QString& shownName) const
+WriteBack AlarmFile::Save(const QString& path, const QStringList& lines, const WriteBack& writeBack,
+                          const QString& shownName) const
 {
     const QString shown = shownName.isEmpty() ? path : shownName;
     const auto fail = [&](const QString& reason) {
@@ -373,11 +364,10 @@ void AlarmFile::Save(const QString& path, const QStringList& lines, const QStrin
     };
     // A list that is there but could not be read exactly must not be replaced
     // by what is on screen now: that would lose or garble it for good.
-    if (!keepPath_.isEmpty() && keepPath_ == path && !IsMissing(path))
-        fail(keepReason_);
+    if (writeBack.keep && !IsMissing(path))
+        fail(*writeBack.keep);
 
-    const QByteArray bytes =
-        EncodeAlarmText(lines, loaded_.value_or(TextEncoding::Ansi), ansiCodec_);
+    const QByteArray bytes = EncodeAlarmText(lines, writeBack.encoding, ansiCodec_);
 
     // An unfinished QSaveFile removes its temporary file when it goes out of
     // scope, so every throw below leaves the folder as it was.
@@ -398,4 +388,5 @@ void AlarmFile::Save(const QString& path, const QStringList& lines, const QStrin
     }
     if (!file.commit())
         fail(file.errorString());
+    return {writeBack.encoding, std::nullopt};
 }

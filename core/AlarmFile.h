@@ -39,10 +39,6 @@ struct DecodedText
 // The most a time.dat may hold; a larger file is not read (and not replaced).
 inline constexpr qint64 kAlarmFileMaxBytes = qint64(64) * 1024 * 1024;
 
-// The locale's character set name as QStringDecoder understands it ("UTF-8"
-// when the locale names plain ASCII or nothing usable).
-QByteArray LocaleCodecName();
-
 // Mark EF BB BF / FF FE / FE FF picks UTF-8 / UTF-16 LE / UTF-16 BE and is not
 // part of the first line; a marked text that does not decode exactly is read
 // leniently and flagged (see DecodedText::exact). Without a mark, UTF-16 of
@@ -64,36 +60,58 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec);
 QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
                            const QByteArray& ansiCodec);
 
-// time.dat on disk. Remembers the encoding of the last successful load so a
-// save writes the file back in the form it was found. Messages name the file
-// by shownName, or by path when it is empty: the path opened may be one the
-// user would not recognise (a folder reached through a descriptor).
+// What a load found out that a save over the same file has to honour: the
+// form to write the lines back in, and whether the file may be replaced at
+// all. A save takes it from the load, so a refusal is never a surprise.
+struct WriteBack
+{
+    // The default is a new list: the locale's set, and whatever is there may
+    // be replaced.
+    TextEncoding encoding = TextEncoding::Ansi;
+    // Why the file must be left as it is while it is there: it could not be
+    // read, or not whole and exactly, and writing over it would lose its list.
+    std::optional<QString> keep;
+
+    // For a file that exists but could not be loaded (the load threw), and
+    // for one no load has read yet.
+    static WriteBack Unread();
+
+    friend bool operator==(const WriteBack&, const WriteBack&) = default;
+};
+
+struct LoadedList
+{
+    QStringList lines;
+    WriteBack writeBack;
+};
+
+// time.dat on disk. Messages name the file by shownName, or by path when it is
+// empty: the path opened may be one the user would not recognise (a folder
+// reached through a descriptor).
 class AlarmFile
 {
 public:
-    explicit AlarmFile(QByteArray ansiCodec = LocaleCodecName());
+    // ansiCodec: the character set of a list without a mark (the locale's).
+    explicit AlarmFile(QByteArray ansiCodec);
 
-    // A missing file is an empty list. Only a regular file (or a link to one)
-    // of at most kAlarmFileMaxBytes is read, and opening never waits for a
-    // writer. Any other failure throws AppError
-    // "Cannot open file "<shownName>". <reason>".
-    QStringList Load(const QString& path, const QString& shownName = {});
+    // A missing file is an empty list with the default WriteBack. Only a
+    // regular file (or a link to one) of at most kAlarmFileMaxBytes is read,
+    // and opening never waits for a writer. Any other failure throws AppError
+    // "Cannot open file "<shownName>". <reason>"; the caller then holds
+    // WriteBack::Unread() for the file, so its list is not saved over.
+    LoadedList Load(const QString& path, const QString& shownName = {}) const;
 
-    // Atomic where the folder allows: written to a temporary file in the same
-    // folder, flushed and renamed over path. In a folder that takes no new
-    // files the existing file is rewritten in place and flushed. On failure
-    // AppError "Cannot create file "<shownName>". <reason>" is thrown. A file
-    // that exists but failed to load, or was not read whole and exactly, is
-    // never overwritten: its list would be lost.
-    void Save(const QString& path, const QStringList& lines, const QString& shownName = {}) const;
-
-    // The encoding found at the last successful load that read a file.
-    std::optional<TextEncoding> LoadedEncoding() const { return loaded_; }
+    // Writes lines in writeBack's encoding, unless writeBack says the file is
+    // to be kept and it is still there: then AppError "Cannot create file
+    // "<shownName>". <why it is kept>". Atomic where the folder allows:
+    // written to a temporary file in the same folder, flushed and renamed over
+    // path. In a folder that takes no new files the existing file is rewritten
+    // in place and flushed. On failure AppError "Cannot create file
+    // "<shownName>". <reason>" is thrown. What is written is the caller's own
+    // list from then on: the result is what the next save takes.
+    WriteBack Save(const QString& path, const QStringList& lines, const WriteBack& writeBack,
+                   const QString& shownName = {}) const;
 
 private:
     QByteArray ansiCodec_;
-    std::optional<TextEncoding> loaded_;
-    // The file the last load could not read exactly, and why it is kept.
-    QString keepPath_;
-    QString keepReason_;
 };

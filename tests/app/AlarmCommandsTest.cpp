@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -104,7 +105,8 @@ TEST_F(AlarmCommands, APastedMessageKeepsItsFirstLineOnly)
             form_->LabeledEditTS->setText(c.pasted);
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
         EXPECT_TRUE(DatBytes().endsWith(c.line)) << DatBytes().toStdString();
-        EXPECT_EQ(AlarmFile(QByteArrayLiteral("UTF-8")).Load(DatPath()).size(), Items().size());
+        EXPECT_EQ(AlarmFile(QByteArrayLiteral("UTF-8")).Load(DatPath()).lines.size(),
+                  Items().size());
     }
 }
 
@@ -324,4 +326,31 @@ TEST_F(AlarmCommands, AFailedSaveShowsTheErrorAndKeepsTheListOnScreen)
     ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("time.dat")));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), QStringLiteral("12:30:00=午饭\r\n").toUtf8());
+}
+
+// A list that could not be read at start is never saved over; once the user
+// has cleared it away, the list the program writes is its own to keep saving.
+TEST_F(AlarmCommands, AListUnreadAtStartIsKeptUntilItIsGoneThenSavedEveryTime)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
+    form_ = &Open(); // a second start, whose load fails
+    TForm1& f = *form_;
+    f.show();
+    ASSERT_EQ(errors.boxes.size(), 1);
+
+    Fill(QStringLiteral("12"), QStringLiteral("30"), QStringLiteral("00"), QStringLiteral("午饭"));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    ASSERT_EQ(errors.boxes.size(), 2);
+    EXPECT_TRUE(errors.boxes[1].startsWith(
+        QStringLiteral("Cannot create file \"%1\". It could not be read").arg(DatPath())))
+        << errors.boxes[1].toStdString();
+    EXPECT_TRUE(QFileInfo(DatPath()).isDir());
+
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("time.dat")));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    Fill(QStringLiteral("18"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("晚饭"));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(errors.boxes.size(), 2) << errors.boxes.last().toStdString();
+    EXPECT_EQ(DatBytes(),
+              QStringLiteral("12:30:00=午饭\r\n12:30:00=午饭\r\n18:00:00=晚饭\r\n").toUtf8());
 }

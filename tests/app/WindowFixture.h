@@ -59,6 +59,7 @@ protected:
             .alarmFilePath = {},
             .alarmFileShown = {},
             .siteHost = QString::fromLatin1(kTestHost),
+            .listCodec = listCodec,
         });
         realBoxes.SetWindow(form.get());
         // What the window does once its first frame is out (or at once, never
@@ -88,6 +89,7 @@ protected:
     FakeErrorSink errors;
     MessageBoxes realBoxes;
     bool realErrorBox = false;
+    QByteArray listCodec = QByteArrayLiteral("UTF-8");
     FakeNotifier* notifier = nullptr; // the one the window made, owned by it
     std::unique_ptr<TForm1> form;
 };

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <csignal>
 #include <functional>
 #include <grp.h>
@@ -53,17 +52,6 @@ TEST(Gb18030, IsAvailable)
 {
     ASSERT_TRUE(QStringDecoder("GB18030").isValid())
         << "Qt was built without ICU: GBK files from Windows cannot be read";
-}
-
-TEST(LocaleCodecName, PlainAsciiLocaleMeansUtf8)
-{
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-    EXPECT_EQ(LocaleCodecName(), "UTF-8");
-    if (std::setlocale(LC_ALL, "C.UTF-8") != nullptr) {
-        EXPECT_EQ(LocaleCodecName(), "UTF-8");
-    }
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 struct DecodeCase
@@ -377,10 +365,11 @@ TEST_F(AlarmFileTest, MissingFileIsAnEmptyListAndIsCreatedInAnsi)
 {
     AlarmFile file(kUtf8);
     const QString path = PathOf("time.dat");
-    EXPECT_EQ(file.Load(path), QStringList());
-    EXPECT_FALSE(file.LoadedEncoding().has_value());
+    const LoadedList loaded = file.Load(path);
+    EXPECT_EQ(loaded.lines, QStringList());
+    EXPECT_EQ(loaded.writeBack, WriteBack{});
 
-    file.Save(path, {u"07:30:00=开会"_s});
+    file.Save(path, {u"07:30:00=开会"_s}, loaded.writeBack);
     EXPECT_EQ(Read(path), "07:30:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n");
 }
 
@@ -420,18 +409,18 @@ TEST_F(AlarmFileTest, SaveKeepsTheEncodingFoundAtLoad)
         const QString path = PathOf("time.dat");
         Write(path, c.before);
         AlarmFile file(kUtf8);
-        QStringList lines = file.Load(path);
-        EXPECT_EQ(file.LoadedEncoding(), c.encoding);
+        auto [lines, writeBack] = file.Load(path);
+        EXPECT_EQ(writeBack, (WriteBack{c.encoding, std::nullopt}));
 
-        file.Save(path, lines);
+        file.Save(path, lines, writeBack);
         if (c.before.endsWith('\n')) {
             EXPECT_EQ(Read(path), c.before) << "an unchanged list is written back as read";
         }
 
         lines.append(u"08:00:00=下班"_s);
-        file.Save(path, lines);
+        file.Save(path, lines, writeBack);
         EXPECT_EQ(Read(path), c.after);
-        EXPECT_EQ(AlarmFile(kUtf8).Load(path), lines);
+        EXPECT_EQ(AlarmFile(kUtf8).Load(path).lines, lines);
     }
 }
 
@@ -440,8 +429,7 @@ TEST_F(AlarmFileTest, DeletingTheLastEntryLeavesAnEmptyFile)
     const QString path = PathOf("time.dat");
     Write(path, "a\r\n");
     AlarmFile file(kUtf8);
-    file.Load(path);
-    file.Save(path, {});
+    file.Save(path, {}, file.Load(path).writeBack);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(Read(path), "");
 }
@@ -453,7 +441,11 @@ TEST_F(AlarmFileTest, FolderOfThatNameFailsToLoadWithTheSystemsReason)
     AlarmFile file(kUtf8);
     EXPECT_EQ(ErrorOf([&] { file.Load(folder); }),
               "Cannot open file \"" + folder + "\". Is a directory");
-    EXPECT_FALSE(file.LoadedEncoding().has_value());
+    // What the caller holds after that keeps the folder out of a save's way.
+    EXPECT_EQ(ErrorOf([&] { file.Save(folder, {"a"}, WriteBack::Unread()); }),
+              "Cannot create file \"" + folder +
+                  "\". It could not be read when the list was loaded, so it is left as it is");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST_F(AlarmFileTest, FileWithoutReadPermissionFailsWithTheSystemsReason)
@@ -487,14 +479,15 @@ TEST_F(AlarmFileTest, FileThatFailedToLoadIsNeverOverwritten)
     ASSERT_TRUE(QFile::link(path, path));
     AlarmFile file(kUtf8);
     EXPECT_TRUE(ErrorOf([&] { file.Load(path); }).startsWith("Cannot open file \""));
-    EXPECT_EQ(ErrorOf([&] { file.Save(path, {u"07:30:00=开会"_s}); }),
+    EXPECT_EQ(ErrorOf([&] { file.Save(path, {u"07:30:00=开会"_s}, WriteBack::Unread()); }),
               "Cannot create file \"" + path +
                   "\". It could not be read when the list was loaded, so it is left as it is");
     EXPECT_TRUE(QFileInfo(path).isSymLink());
 
     ASSERT_TRUE(QFile::remove(path));
-    EXPECT_NO_THROW(file.Save(path, {u"07:30:00=开会"_s}));
-    EXPECT_EQ(AlarmFile(kUtf8).Load(path), QStringList{u"07:30:00=开会"_s});
+    EXPECT_NO_THROW(file.Save(path, {u"07:30:00=开会"_s}, WriteBack::Unread()));
+    EXPECT_EQ(Read(path), "07:30:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n");
+    EXPECT_EQ(AlarmFile(kUtf8).Load(path).lines, QStringList{u"07:30:00=开会"_s});
 }
 
 // A file that was not read whole and exactly (a stray byte appended to a
@@ -543,10 +536,11 @@ TEST_F(AlarmFileTest, FileNotReadWholeRingsButIsNeverOverwritten)
         const QString path = PathOf("time.dat");
         Write(path, c.bytes);
         AlarmFile file(kUtf8);
-        EXPECT_EQ(file.Load(path), c.lines);
+        const LoadedList loaded = file.Load(path);
+        EXPECT_EQ(loaded.lines, c.lines);
         EXPECT_FALSE(DecodeAlarmText(c.bytes, kUtf8).exact);
-        const QString error =
-            ErrorOf([&] { file.Save(path, c.lines + QStringList{u"10:00:00=b"_s}); });
+        const QString error = ErrorOf(
+            [&] { file.Save(path, c.lines + QStringList{u"10:00:00=b"_s}, loaded.writeBack); });
         EXPECT_EQ(error,
                   "Cannot create file \"" + path + "\". " + c.reason + ", so it is left as it is");
         EXPECT_EQ(Read(path), c.bytes);
@@ -562,17 +556,18 @@ TEST_F(AlarmFileTest, MessagesUseTheShownName)
     AlarmFile file(kUtf8);
     EXPECT_EQ(ErrorOf([&] { file.Load(PathOf("folder"), shown); }),
               "Cannot open file \"" + shown + "\". Is a directory");
-    EXPECT_EQ(ErrorOf([&] { file.Save(PathOf("folder"), {"a"}, shown); }),
+    EXPECT_EQ(ErrorOf([&] { file.Save(PathOf("folder"), {"a"}, WriteBack::Unread(), shown); }),
               "Cannot create file \"" + shown +
                   "\". It could not be read when the list was loaded, so it is left as it is");
-    EXPECT_EQ(ErrorOf([&] { file.Save(PathOf("missing/time.dat"), {"a"}, shown); }),
-              "Cannot create file \"" + shown + "\". No such file or directory");
+    EXPECT_EQ(
+        ErrorOf([&] { file.Save(PathOf("missing/time.dat"), {"a"}, WriteBack::Unread(), shown); }),
+        "Cannot create file \"" + shown + "\". No such file or directory");
 
     const QString path = PathOf("time.dat");
     Write(path, QByteArray("a\0b", 3));
-    file.Load(path, shown);
+    const WriteBack writeBack = file.Load(path, shown).writeBack;
     EXPECT_TRUE(ErrorOf([&] {
-                    file.Save(path, {"a"}, shown);
+                    file.Save(path, {"a"}, writeBack, shown);
                 }).startsWith("Cannot create file \"" + shown + "\". It holds a NUL"));
 }
 
@@ -592,7 +587,7 @@ TEST_F(AlarmFileTest, SaveThatCannotCreateFailsWithTheSystemsReason)
     };
     AlarmFile file(kUtf8);
     for (const Case& c : cases) {
-        EXPECT_EQ(ErrorOf([&] { file.Save(c.path, {"a"}); }),
+        EXPECT_EQ(ErrorOf([&] { file.Save(c.path, {"a"}, WriteBack{}); }),
                   "Cannot create file \"" + c.path + "\". " + c.reason);
     }
     EXPECT_EQ(FolderEntries(), QStringList({"folder", "plain"}));
@@ -616,8 +611,9 @@ TEST_F(AlarmFileTest, FailedWriteLeavesTheOldFileAndNoTemporary)
     small.rlim_cur = 8;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
-    const QString error =
-        ErrorOf([&] { AlarmFile(kUtf8).Save(path, {"07:00:00=a much longer list than before"}); });
+    const QString error = ErrorOf([&] {
+        AlarmFile(kUtf8).Save(path, {"07:00:00=a much longer list than before"}, WriteBack{});
+    });
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
@@ -748,7 +744,8 @@ TEST_F(AlarmFileTest, OnlyARegularFileOfBoundedSizeIsRead)
             [&] {
                 AlarmFile file(kUtf8);
                 const QString loaded = ErrorOf([&] { file.Load(path, u"shown"_s); });
-                const QString saved = ErrorOf([&] { file.Save(path, {"07:00:00=a"}); });
+                const QString saved =
+                    ErrorOf([&] { file.Save(path, {"07:00:00=a"}, WriteBack::Unread()); });
                 return QString(loaded + u'\n' + saved);
             });
         if (result.exitCode == 77)
@@ -775,7 +772,7 @@ TEST_F(AlarmFileTest, FileOfExactly64MiBIsRead)
     const QString path = PathOf("time.dat");
     Write(path, "07:30:00=a\r\n");
     ASSERT_TRUE(QFile::resize(path, kAlarmFileMaxBytes)); // the rest reads as NULs
-    EXPECT_EQ(AlarmFile(kUtf8).Load(path), QStringList{"07:30:00=a"});
+    EXPECT_EQ(AlarmFile(kUtf8).Load(path).lines, QStringList{"07:30:00=a"});
 }
 
 // A folder the user may not write into, holding a time.dat they may write:
@@ -813,15 +810,19 @@ TEST_F(AlarmFileTest, ReadOnlyFolderStillTakesASaveIntoAWritableFile)
             dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
                             QFileDevice::ExeOther |
                             (root ? QFileDevice::WriteOwner : QFileDevice::Permissions())));
-        const ChildResult result = RunInChild(
-            [&] { return BecomeNobody(dir.path()); },
-            [&] {
-                AlarmFile file(kUtf8);
-                const QString loaded = ErrorOf([&] { file.Load(path); });
-                if (!loaded.isEmpty())
-                    return loaded;
-                return ErrorOf([&] { file.Save(path, {"07:00:00=old", u"08:00:00=新"_s}); });
-            });
+        const ChildResult result =
+            RunInChild([&] { return BecomeNobody(dir.path()); },
+                       [&] {
+                           AlarmFile file(kUtf8);
+                           WriteBack writeBack;
+                           const QString loaded =
+                               ErrorOf([&] { writeBack = file.Load(path).writeBack; });
+                           if (!loaded.isEmpty())
+                               return loaded;
+                           return ErrorOf([&] {
+                               file.Save(path, {"07:00:00=old", u"08:00:00=新"_s}, writeBack);
+                           });
+                       });
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
         if (result.exitCode == 77)

@@ -47,18 +47,20 @@ void CheckSaveOfLoadedFile(QByteArrayView bytes, const DecodedText& decoded, con
                 "cannot write the input");
     }
     AlarmFile file(ansi);
-    QStringList lines = file.Load(path);
+    auto [lines, writeBack] = file.Load(path);
     Require(lines == decoded.lines, "the file loads other lines than its text");
+    Require(writeBack.keep.has_value() != decoded.exact,
+            "whether the file is kept disagrees with how it was read");
     lines.append(QStringLiteral("08:00:00=x"));
     bool saved = true;
     try {
-        file.Save(path, lines);
+        file.Save(path, lines, writeBack);
     } catch (const AppError&) {
         saved = false;
     }
     if (decoded.exact) {
         Require(saved, "a list read whole was not saved");
-        Require(AlarmFile(ansi).Load(path) == lines, "a saved list reads back changed");
+        Require(AlarmFile(ansi).Load(path).lines == lines, "a saved list reads back changed");
     } else {
         Require(!saved, "a list not read whole was overwritten");
         Require(ReadFile(path) == bytes, "a refused save changed the file");

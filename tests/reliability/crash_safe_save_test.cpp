@@ -55,7 +55,7 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
     const QString path = dir.filePath(QStringLiteral("time.dat"));
     const QStringList a = SaveListA();
     const QStringList b = SaveListB();
-    AlarmFile(QByteArrayLiteral("UTF-8")).Save(path, a);
+    AlarmFile(QByteArrayLiteral("UTF-8")).Save(path, a, WriteBack{});
 
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> delayUs(0, 8000);
@@ -72,7 +72,7 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
 
         AlarmFile reader(QByteArrayLiteral("UTF-8"));
         QStringList loaded;
-        ASSERT_NO_THROW(loaded = reader.Load(path)) << "round " << round;
+        ASSERT_NO_THROW(loaded = reader.Load(path).lines) << "round " << round;
         ASSERT_TRUE(loaded == a || loaded == b)
             << "round " << round << ": a mixed or truncated list of " << loaded.size() << " lines";
         (loaded == a ? sawA : sawB)++;
@@ -84,10 +84,10 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
     // Leftover temporary files from killed saves must not get in the way of the
     // next start: it loads the real file and saves over it as usual.
     AlarmFile next(QByteArrayLiteral("UTF-8"));
-    const QStringList loaded = next.Load(path);
-    EXPECT_TRUE(loaded == a || loaded == b);
-    EXPECT_NO_THROW(next.Save(path, a));
-    EXPECT_EQ(next.Load(path), a);
+    const LoadedList loaded = next.Load(path);
+    EXPECT_TRUE(loaded.lines == a || loaded.lines == b);
+    EXPECT_NO_THROW(next.Save(path, a, loaded.writeBack));
+    EXPECT_EQ(next.Load(path).lines, a);
 }
 
 class FullDisk : public ::testing::Test
@@ -119,7 +119,7 @@ TEST_F(FullDisk, FailedSaveReportsAndKeepsTheOldFile)
     const QString path = dir_.filePath(QStringLiteral("time.dat"));
     AlarmFile file(QByteArrayLiteral("UTF-8"));
     const QStringList small = {QStringLiteral("07:30:00=开会")};
-    file.Save(path, small);
+    file.Save(path, small, WriteBack{});
     const QByteArray before = ReadAll(path);
     ASSERT_FALSE(before.isEmpty());
 
@@ -127,7 +127,7 @@ TEST_F(FullDisk, FailedSaveReportsAndKeepsTheOldFile)
     for (int i = 0; i < 2000; ++i)
         huge << QStringLiteral("08:00:00=a message long enough to fill the disk %1").arg(i);
     try {
-        file.Save(path, huge);
+        file.Save(path, huge, WriteBack{});
         FAIL() << "a save into a full file system reported success";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))

@@ -13,9 +13,9 @@ int main(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[1]);
     const QStringList lists[2] = {SaveListA(), SaveListB()};
     AlarmFile file(QByteArrayLiteral("UTF-8"));
-    file.Load(path);
+    const WriteBack writeBack = file.Load(path).writeBack;
     std::fputs("saving\n", stdout);
     std::fflush(stdout);
     for (unsigned n = 0;; ++n)
-        file.Save(path, lists[n % 2]);
+        file.Save(path, lists[n % 2], writeBack);
 }
