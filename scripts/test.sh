@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test: the release build (unit,
-# window, platform, reliability and whole-desktop tests, and a smoke run of
-# the whole-program figures), the unit, window and platform tests again from
-# the sanitizer build, and a bounded fuzzing run of the alarm file reader.
+# window, platform, reliability and whole-desktop tests), the unit, window and
+# platform tests again from the sanitizer build, and a bounded fuzzing run of
+# the alarm file reader. The whole-program figures are taken on demand
+# (bench/whole-program/measure.sh, or the release build's target
+# whole-program-smoke for a short run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ ctest --preset release -j "$jobs"
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" -LE 'desktop|bench|reliability'
+ctest --preset debug -j "$jobs" -LE 'desktop|reliability'
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"

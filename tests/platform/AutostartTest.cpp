@@ -1,5 +1,5 @@
 #include "Autostart.h"
-#include "QtPrinting.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QtPrinting.h"
+#include "QtPrinters.h"
 #include "Unit_Shortcuts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "FreedesktopNotifier.h"
-#include "QtPrinting.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -417,12 +417,5 @@ TEST(NotifierWithoutService, NoBusAtAll)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 #include "NotifierTest.moc"

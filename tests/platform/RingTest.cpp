@@ -540,10 +540,3 @@ INSTANTIATE_TEST_SUITE_P(RingAndItsSoundServer, RingAcrossARestart, ::testing::B
                          });
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

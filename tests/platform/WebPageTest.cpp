@@ -1,11 +1,10 @@
 #include "Platform.h"
 #include "ProductPage.h"
-#include "QtPrinting.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,10 +79,3 @@ TEST_F(WebPageTest, ShellCharactersInTheAddressReachXdgOpenUntouched)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,5 @@
 #include "SingleInstance.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -160,10 +159,3 @@ INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest,
                          });
 
 } // namespace
-
-int main(int argc, char* argv[])
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -2,10 +2,12 @@
 
 #include "ErrorSink.h"
 #include "FakeClock.h"
-#include "FakeDesktop.h"
+#include "FakeErrorSink.h"
+#include "FakeLauncher.h"
+#include "FakeLoginStart.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
-#include "FakeShortcutWriter.h"
+#include "FakeTrayHost.h"
 #include "FakeUrlOpener.h"
 #include "Unit1.h"
 
