@@ -390,9 +390,14 @@ struct PulseAudioRing::Session
     bool failed = false;
 };
 
-PulseAudioRing::PulseAudioRing(QString clipPath, std::string library)
+PulseAudioRing::PulseAudioRing(QString clipPath, Loading loading, std::string library)
     : clipPath_(std::move(clipPath)), libraryName_(std::move(library))
-{}
+{
+    if (loading == Loading::Ahead) {
+        const std::lock_guard lock(mutex_);
+        StartLoading();
+    }
+}
 
 PulseAudioRing::~PulseAudioRing()
 {
@@ -402,12 +407,6 @@ PulseAudioRing::~PulseAudioRing()
     }
     const std::lock_guard lock(mutex_);
     EndSession();
-}
-
-void PulseAudioRing::Load()
-{
-    const std::lock_guard lock(mutex_);
-    StartLoading();
 }
 
 void PulseAudioRing::StartLoading()

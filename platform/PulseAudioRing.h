@@ -28,23 +28,28 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file);
 // The ring straight on the sound server's client library. Each ring is a
 // connection of its own, made and fed by a loop thread of its own, so a
 // server that came up or restarted since the last ring is found, and no call
-// ever waits for the server. The library itself is opened on a thread of its
-// own, at Load or at the first ring, so the program starts without it and
-// runs on (silently, saying why once) on a machine that lacks it.
+// ever waits for the server. The library itself is not linked but opened on a
+// thread of its own, so the program maps its window without it and runs on
+// (silently, saying why once) on a machine that lacks it.
 class PulseAudioRing final : public Ring
 {
 public:
     static constexpr const char* kLibrary = "libpulse.so.0";
 
+    enum class Loading
+    {
+        // From the constructor on: the first ring is as quick as the rest.
+        Ahead,
+        // At the first ring, which waits for it: no memory spent before.
+        AtFirstRing,
+    };
+
     // The clip is read at the first ring, not here.
-    explicit PulseAudioRing(QString clipPath, std::string library = kLibrary);
+    explicit PulseAudioRing(QString clipPath, Loading loading = Loading::Ahead,
+                            std::string library = kLibrary);
     ~PulseAudioRing() override;
     PulseAudioRing(const PulseAudioRing&) = delete;
     PulseAudioRing& operator=(const PulseAudioRing&) = delete;
-
-    // Opens the client library in the background ahead of the first ring;
-    // returns at once.
-    void Load();
 
     void PlayRing() override;
     void StopRing() override;

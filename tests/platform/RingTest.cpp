@@ -394,18 +394,16 @@ TEST(RingWithoutSoundServer, AnUnreadableClipIsToldOnce)
 }
 
 // A machine without the sound server's client library: the ring says why
-// once, whether or not it was asked to load ahead, and never crashes.
-class RingWithoutItsLibrary : public ::testing::TestWithParam<bool>
+// once, whenever it looks for the library, and never crashes.
+class RingWithoutItsLibrary : public ::testing::TestWithParam<PulseAudioRing::Loading>
 {};
 
 TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
 {
     const StderrCapture stderrCapture;
     {
-        PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), "libvellidor-no-such-sound.so.0");
-        if (GetParam()) {
-            ring.Load();
-        }
+        PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), GetParam(),
+                            "libvellidor-no-such-sound.so.0");
         ring.PlayRing();
         ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
         ring.StopRing();
@@ -420,9 +418,13 @@ TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
         << "the loader's reason is missing: " << complaints[0].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(RingWithoutSoundServer, RingWithoutItsLibrary, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(RingWithoutSoundServer, RingWithoutItsLibrary,
+                         ::testing::Values(PulseAudioRing::Loading::Ahead,
+                                           PulseAudioRing::Loading::AtFirstRing),
                          [](const auto& info) {
-                             return std::string(info.param ? "LoadedAhead" : "AtTheFirstRing");
+                             return std::string(info.param == PulseAudioRing::Loading::Ahead
+                                                    ? "Ahead"
+                                                    : "AtTheFirstRing");
                          });
 
 // A socket that takes connections and never answers: the client library
