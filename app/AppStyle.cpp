@@ -1,48 +1,17 @@
 #include "AppStyle.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPalette>
+#include <QMetaEnum>
 #include <QStyle>
 #include <QStyleFactory>
 
-namespace {
-
-// The colours the light style sheet is drawn against; the sheet covers only
-// what a palette cannot say.
-QPalette LightPalette()
-{
-    QPalette p;
-    const QColor face(0xf0, 0xf0, 0xf0);
-    const QColor text(0x1f, 0x1f, 0x1f);
-    p.setColor(QPalette::Window, face);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfb));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::red);
-    p.setColor(QPalette::Highlight, QColor(0x2b, 0x7c, 0xd3));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
-    p.setColor(QPalette::Mid, QColor(0xa0, 0xa0, 0xa0));
-    p.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
-    p.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    const QColor grey(0x9a, 0x9a, 0x9a);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, grey);
-    p.setColor(QPalette::Disabled, QPalette::Base, face);
-    return p;
-}
-
-} // namespace
+// A palette rather than a style sheet: a sheet makes every widget go through
+// the sheet's style, which costs start-up time and memory for a look Fusion
+// draws from the palette alone.
 
 QString FindStyleFile(const QString& name, const QString& folder)
 {
@@ -50,11 +19,42 @@ QString FindStyleFile(const QString& name, const QString& folder)
     // which costs time and memory at start.
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
-        if (file.suffix().compare(u"qss", Qt::CaseInsensitive) == 0 &&
+        if (file.suffix().compare(u"palette", Qt::CaseInsensitive) == 0 &&
             file.completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
             return file.filePath();
     }
     return {};
+}
+
+std::optional<QPalette> ReadStylePalette(QByteArrayView text)
+{
+    const QMetaEnum groups = QMetaEnum::fromType<QPalette::ColorGroup>();
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    const auto known = [](const QMetaEnum& names, const QByteArray& name, int limit) {
+        bool ok = false;
+        const int value = names.keyToValue(name.constData(), &ok);
+        return ok && value >= 0 && value < limit ? value : -1;
+    };
+    QPalette palette;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.first().isEmpty() || fields.first().startsWith('#'))
+            continue;
+        if (fields.size() < 2 || fields.size() > 3)
+            return std::nullopt;
+        int group = QPalette::All;
+        if (fields.size() == 3) {
+            group = known(groups, fields[0], QPalette::NColorGroups);
+            if (group < 0)
+                return std::nullopt;
+        }
+        const int role = known(roles, fields[fields.size() - 2], QPalette::NColorRoles);
+        const QColor colour = QColor::fromString(QLatin1StringView(fields.last()));
+        if (role < 0 || !fields.last().startsWith('#') || !colour.isValid())
+            return std::nullopt;
+        palette.setColor(QPalette::ColorGroup(group), QPalette::ColorRole(role), colour);
+    }
+    return palette;
 }
 
 bool TrySetStyle(const QString& name, const std::function<void(const QString&)>& dialog,
@@ -62,16 +62,18 @@ bool TrySetStyle(const QString& name, const std::function<void(const QString&)>&
 {
     const QString path = FindStyleFile(name, folder);
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    std::optional<QPalette> palette;
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+        palette = ReadStylePalette(file.readAll());
+    if (!palette) {
         if (dialog)
             dialog(QStringLiteral("Style '%1' not found").arg(name));
         return false;
     }
-    // Fusion draws every control from the palette, so the sheet looks the same
+    // Fusion draws every control from the palette, so the look is the same
     // on every desktop.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion); // the application takes ownership
-    QApplication::setPalette(LightPalette());
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    QApplication::setPalette(*palette);
     return true;
 }

@@ -10,8 +10,79 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
+
+// The client library is opened when the ring first needs it, not linked: the
+// loader would otherwise map it and its codecs before the window shows.
+#define VELLIDOR_PULSE_FUNCTIONS(X)                                                                \
+    X(channel_map_init_extend)                                                                     \
+    X(context_connect)                                                                             \
+    X(context_disconnect)                                                                          \
+    X(context_errno)                                                                               \
+    X(context_get_state)                                                                           \
+    X(context_new_with_proplist)                                                                   \
+    X(context_set_state_callback)                                                                  \
+    X(context_unref)                                                                               \
+    X(operation_unref)                                                                             \
+    X(proplist_free)                                                                               \
+    X(proplist_new)                                                                                \
+    X(proplist_sets)                                                                               \
+    X(stream_connect_playback)                                                                     \
+    X(stream_disconnect)                                                                           \
+    X(stream_flush)                                                                                \
+    X(stream_get_state)                                                                            \
+    X(stream_new_with_proplist)                                                                    \
+    X(stream_set_state_callback)                                                                   \
+    X(stream_set_write_callback)                                                                   \
+    X(stream_unref)                                                                                \
+    X(stream_write)                                                                                \
+    X(strerror)                                                                                    \
+    X(threaded_mainloop_free)                                                                      \
+    X(threaded_mainloop_get_api)                                                                   \
+    X(threaded_mainloop_lock)                                                                      \
+    X(threaded_mainloop_new)                                                                       \
+    X(threaded_mainloop_start)                                                                     \
+    X(threaded_mainloop_stop)                                                                      \
+    X(threaded_mainloop_unlock)                                                                    \
+    X(usec_to_bytes)
+
+// Typed from the library's own declarations, so a call cannot drift from them.
+struct PulseAudioRing::Library
+{
+#define VELLIDOR_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
+    VELLIDOR_PULSE_FUNCTIONS(VELLIDOR_PULSE_MEMBER)
+#undef VELLIDOR_PULSE_MEMBER
+
+    // Empty with the loader's reason in error when the library or one of its
+    // functions is missing.
+    static std::unique_ptr<Library> Open(const std::string& name, std::string& error)
+    {
+        // Never closed: the library keeps thread-local state and handlers
+        // that must outlive every connection.
+        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            error = dlerror();
+            return nullptr;
+        }
+        auto library = std::make_unique<Library>();
+        bool complete = true;
+#define VELLIDOR_PULSE_LOOKUP(fn)                                                                  \
+    if (complete) {                                                                                \
+        library->fn = reinterpret_cast<decltype(&::pa_##fn)>(dlsym(handle, "pa_" #fn));            \
+        if (library->fn == nullptr) {                                                              \
+            const char* reason = dlerror();                                                        \
+            error = reason != nullptr ? reason : "pa_" #fn " is missing";                          \
+            complete = false;                                                                      \
+        }                                                                                          \
+    }
+        VELLIDOR_PULSE_FUNCTIONS(VELLIDOR_PULSE_LOOKUP)
+#undef VELLIDOR_PULSE_LOOKUP
+        return complete ? std::move(library) : nullptr;
+    }
+};
 
 namespace {
 
@@ -23,6 +94,8 @@ constexpr pa_usec_t kQueuedUsec = 100 * PA_USEC_PER_MSEC;
 constexpr const char* kStreamName = "闹铃";
 // Not "event": desktops that silence their alert sounds would silence the alarm too.
 constexpr const char* kMediaRole = "alarm";
+constexpr const char* kUnreachable = "the sound server cannot be reached";
+constexpr const char* kRefused = "the sound server refused the sound";
 
 pa_sample_format_t SampleFormat(int bitsPerSample)
 {
@@ -38,6 +111,24 @@ pa_sample_format_t SampleFormat(int bitsPerSample)
     default:
         return PA_SAMPLE_INVALID;
     }
+}
+
+// As the library counts them, without the library: the clip is read before
+// it is loaded.
+size_t FrameSize(const pa_sample_spec& format)
+{
+    const size_t bytes = format.format == PA_SAMPLE_U8      ? 1
+                         : format.format == PA_SAMPLE_S16LE ? 2
+                         : format.format == PA_SAMPLE_S24LE ? 3
+                         : format.format == PA_SAMPLE_S32LE ? 4
+                                                            : 0;
+    return bytes * format.channels;
+}
+
+bool Playable(const pa_sample_spec& format)
+{
+    return format.format != PA_SAMPLE_INVALID && format.rate > 0 && format.rate <= PA_RATE_MAX &&
+           format.channels > 0 && format.channels <= PA_CHANNELS_MAX;
 }
 
 pa_sample_spec StreamFormat(const WaveClip& clip)
@@ -85,8 +176,8 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file)
             clip->rate = static_cast<int>(std::min<quint32>(u32(body + 4), 0x7fffffff));
             clip->bitsPerSample = u16(body + 14);
             const pa_sample_spec format = StreamFormat(*clip);
-            if (clip->channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&format) ||
-                u16(body + 12) != pa_frame_size(&format)) {
+            if (clip->channels > int(PA_CHANNELS_MAX) || !Playable(format) ||
+                u16(body + 12) != FrameSize(format)) {
                 return std::nullopt;
             }
         } else if (id == "data") {
@@ -99,11 +190,11 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file)
         return std::nullopt;
     }
     const pa_sample_spec format = StreamFormat(*clip);
-    const qsizetype frames = data->size() / qsizetype(pa_frame_size(&format));
+    const qsizetype frames = data->size() / qsizetype(FrameSize(format));
     if (frames == 0) {
         return std::nullopt;
     }
-    clip->pcm = data->first(frames * qsizetype(pa_frame_size(&format))).toByteArray();
+    clip->pcm = data->first(frames * qsizetype(FrameSize(format))).toByteArray();
     return clip;
 }
 
@@ -120,8 +211,8 @@ void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
 // Start, Restart and the destructor runs on that thread, under its lock.
 struct PulseAudioRing::Session
 {
-    Session(const WaveClip& clip, Complaint& complaint)
-        : clip(clip), format(StreamFormat(clip)), complaint(complaint)
+    Session(const Library& pa, const WaveClip& clip, Complaint& complaint)
+        : pa(pa), clip(clip), format(StreamFormat(clip)), complaint(complaint)
     {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -132,51 +223,52 @@ struct PulseAudioRing::Session
             return;
         }
         // Joins the loop thread; from here on nothing else touches the connection.
-        pa_threaded_mainloop_stop(loop);
+        pa.threaded_mainloop_stop(loop);
         if (stream != nullptr) {
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_set_write_callback(stream, nullptr, nullptr);
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
+            pa.stream_set_state_callback(stream, nullptr, nullptr);
+            pa.stream_set_write_callback(stream, nullptr, nullptr);
+            pa.stream_disconnect(stream);
+            pa.stream_unref(stream);
         }
         if (context != nullptr) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa.context_set_state_callback(context, nullptr, nullptr);
             // The server drops the stream as soon as the connection closes.
-            pa_context_disconnect(context);
-            pa_context_unref(context);
+            pa.context_disconnect(context);
+            pa.context_unref(context);
         }
-        pa_threaded_mainloop_free(loop);
+        pa.threaded_mainloop_free(loop);
     }
 
     // Connecting goes on in the loop thread; a session that failed at once
     // comes back failed.
-    static std::unique_ptr<Session> Start(const WaveClip& clip, Complaint& complaint)
+    static std::unique_ptr<Session> Start(const Library& pa, const WaveClip& clip,
+                                          Complaint& complaint)
     {
-        auto session = std::make_unique<Session>(clip, complaint);
-        session->loop = pa_threaded_mainloop_new();
+        auto session = std::make_unique<Session>(pa, clip, complaint);
+        session->loop = pa.threaded_mainloop_new();
         if (session->loop == nullptr) {
-            session->Fail(kUnreachable, pa_strerror(PA_ERR_INTERNAL));
+            session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
             return session;
         }
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vellidor");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "vellidor");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vellidor");
-        session->context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(session->loop),
+        pa_proplist* properties = pa.proplist_new();
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vellidor");
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_ID, "vellidor");
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vellidor");
+        session->context = pa.context_new_with_proplist(pa.threaded_mainloop_get_api(session->loop),
                                                         "Vellidor", properties);
-        pa_proplist_free(properties);
+        pa.proplist_free(properties);
         if (session->context == nullptr) {
-            session->Fail(kUnreachable, pa_strerror(PA_ERR_INTERNAL));
+            session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
             return session;
         }
-        pa_context_set_state_callback(session->context, &Session::OnContextState, session.get());
+        pa.context_set_state_callback(session->context, &Session::OnContextState, session.get());
         // Starting a sound server of our own would race the desktop's.
-        if (pa_context_connect(session->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            session->Fail(kUnreachable, pa_strerror(pa_context_errno(session->context)));
+        if (pa.context_connect(session->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            session->Fail(kUnreachable, pa.strerror(pa.context_errno(session->context)));
             return session;
         }
-        if (pa_threaded_mainloop_start(session->loop) < 0) {
-            session->Fail(kUnreachable, pa_strerror(PA_ERR_INTERNAL));
+        if (pa.threaded_mainloop_start(session->loop) < 0) {
+            session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
         }
         return session;
     }
@@ -188,23 +280,20 @@ struct PulseAudioRing::Session
         if (loop == nullptr || context == nullptr) {
             return false;
         }
-        pa_threaded_mainloop_lock(loop);
+        pa.threaded_mainloop_lock(loop);
         const bool alive = !failed;
         if (alive) {
             position = 0;
-            if (stream != nullptr && pa_stream_get_state(stream) == PA_STREAM_READY) {
+            if (stream != nullptr && pa.stream_get_state(stream) == PA_STREAM_READY) {
                 // Drops what is queued; the server asks for the clip's start next.
-                if (pa_operation* flush = pa_stream_flush(stream, nullptr, nullptr)) {
-                    pa_operation_unref(flush);
+                if (pa_operation* flush = pa.stream_flush(stream, nullptr, nullptr)) {
+                    pa.operation_unref(flush);
                 }
             }
         }
-        pa_threaded_mainloop_unlock(loop);
+        pa.threaded_mainloop_unlock(loop);
         return alive;
     }
-
-    static constexpr const char* kUnreachable = "the sound server cannot be reached";
-    static constexpr const char* kRefused = "the sound server refused the sound";
 
     void Fail(const char* what, const char* reason)
     {
@@ -215,12 +304,13 @@ struct PulseAudioRing::Session
     static void OnContextState(pa_context* context, void* userdata)
     {
         auto* session = static_cast<Session*>(userdata);
-        switch (pa_context_get_state(context)) {
+        const Library& pa = session->pa;
+        switch (pa.context_get_state(context)) {
         case PA_CONTEXT_READY:
             session->OpenStream();
             break;
         case PA_CONTEXT_FAILED:
-            session->Fail(kUnreachable, pa_strerror(pa_context_errno(context)));
+            session->Fail(kUnreachable, pa.strerror(pa.context_errno(context)));
             break;
         default:
             break;
@@ -229,40 +319,41 @@ struct PulseAudioRing::Session
 
     void OpenStream()
     {
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
+        pa_proplist* properties = pa.proplist_new();
+        pa.proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-        stream = pa_stream_new_with_proplist(context, kStreamName, &format, &map, properties);
-        pa_proplist_free(properties);
+        pa.channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+        stream = pa.stream_new_with_proplist(context, kStreamName, &format, &map, properties);
+        pa.proplist_free(properties);
         if (stream == nullptr) {
-            Fail(kRefused, pa_strerror(pa_context_errno(context)));
+            Fail(kRefused, pa.strerror(pa.context_errno(context)));
             return;
         }
-        pa_stream_set_state_callback(stream, &Session::OnStreamState, this);
-        pa_stream_set_write_callback(stream, &Session::OnWritable, this);
+        pa.stream_set_state_callback(stream, &Session::OnStreamState, this);
+        pa.stream_set_write_callback(stream, &Session::OnWritable, this);
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<uint32_t>(-1);
-        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueuedUsec, &format));
+        buffer.tlength = static_cast<uint32_t>(pa.usec_to_bytes(kQueuedUsec, &format));
         buffer.prebuf = static_cast<uint32_t>(-1);
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
-        if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
+        if (pa.stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
                                        nullptr) < 0) {
-            Fail(kRefused, pa_strerror(pa_context_errno(context)));
+            Fail(kRefused, pa.strerror(pa.context_errno(context)));
         }
     }
 
     static void OnStreamState(pa_stream* stream, void* userdata)
     {
         auto* session = static_cast<Session*>(userdata);
-        switch (pa_stream_get_state(stream)) {
+        const Library& pa = session->pa;
+        switch (pa.stream_get_state(stream)) {
         case PA_STREAM_READY:
             // The next time the ring cannot play is news again.
             session->complaint.told = false;
             break;
         case PA_STREAM_FAILED:
-            session->Fail(kRefused, pa_strerror(pa_context_errno(session->context)));
+            session->Fail(kRefused, pa.strerror(pa.context_errno(session->context)));
             break;
         default:
             break;
@@ -272,13 +363,14 @@ struct PulseAudioRing::Session
     static void OnWritable(pa_stream* stream, size_t bytes, void* userdata)
     {
         auto* session = static_cast<Session*>(userdata);
+        const Library& pa = session->pa;
         const QByteArray& pcm = session->clip.pcm;
-        bytes -= bytes % pa_frame_size(&session->format);
+        bytes -= bytes % FrameSize(session->format);
         while (bytes > 0) {
             const size_t chunk = std::min(bytes, size_t(pcm.size()) - session->position);
-            if (pa_stream_write(stream, pcm.constData() + session->position, chunk, nullptr, 0,
+            if (pa.stream_write(stream, pcm.constData() + session->position, chunk, nullptr, 0,
                                 PA_SEEK_RELATIVE) < 0) {
-                session->Fail(kRefused, pa_strerror(pa_context_errno(session->context)));
+                session->Fail(kRefused, pa.strerror(pa.context_errno(session->context)));
                 return;
             }
             session->position = (session->position + chunk) % size_t(pcm.size());
@@ -286,6 +378,7 @@ struct PulseAudioRing::Session
         }
     }
 
+    const Library& pa;
     const WaveClip& clip;
     const pa_sample_spec format;
     Complaint& complaint;
@@ -297,12 +390,47 @@ struct PulseAudioRing::Session
     bool failed = false;
 };
 
-PulseAudioRing::PulseAudioRing(QString clipPath) : clipPath_(std::move(clipPath)) {}
+PulseAudioRing::PulseAudioRing(QString clipPath, Loading loading, std::string library)
+    : clipPath_(std::move(clipPath)), libraryName_(std::move(library))
+{
+    if (loading == Loading::Ahead) {
+        const std::lock_guard lock(mutex_);
+        StartLoading();
+    }
+}
 
 PulseAudioRing::~PulseAudioRing()
 {
+    // The loader takes the lock when it is done, so it is joined without it.
+    if (loader_.joinable()) {
+        loader_.join();
+    }
     const std::lock_guard lock(mutex_);
     EndSession();
+}
+
+void PulseAudioRing::StartLoading()
+{
+    if (loadStarted_) {
+        return;
+    }
+    loadStarted_ = true;
+    // Mapping the library and its codecs takes milliseconds the caller,
+    // usually the window, must not wait for.
+    loader_ = std::thread([this] {
+        std::string error;
+        std::unique_ptr<Library> library = Library::Open(libraryName_, error);
+        const std::lock_guard lock(mutex_);
+        library_ = std::move(library);
+        loadError_ = std::move(error);
+        loadFinished_ = true;
+        if (!library_) {
+            complaint_.Tell(kUnreachable, loadError_.c_str());
+        } else if (ringPending_) {
+            ringPending_ = false;
+            StartSession();
+        }
+    });
 }
 
 void PulseAudioRing::PlayRing()
@@ -319,16 +447,31 @@ void PulseAudioRing::PlayRing()
         complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
         return;
     }
+    if (library_) {
+        StartSession();
+    } else if (loadFinished_) {
+        // Not on this machine; a later ring will not find it either.
+        complaint_.Tell(kUnreachable, loadError_.c_str());
+    } else {
+        // Rung by the loader once the library is in.
+        ringPending_ = true;
+        StartLoading();
+    }
+}
+
+void PulseAudioRing::StartSession()
+{
     if (session_ && session_->Restart()) {
         return;
     }
     EndSession();
-    session_ = Session::Start(*clip_, complaint_);
+    session_ = Session::Start(*library_, *clip_, complaint_);
 }
 
 void PulseAudioRing::StopRing()
 {
     const std::lock_guard lock(mutex_);
+    ringPending_ = false;
     EndSession();
 }
 

@@ -18,7 +18,9 @@
 #     or 3 s; for each, the time from its wall-clock second to the Notify call
 #     seen on the session bus and to the new stream on the sound server.
 #     Each alarm is acknowledged through its notification's action a second
-#     later, as a user would, so the next one starts from silence.
+#     later, as a user would, so the next one starts from silence. The first
+#     alarm after start is also reported apart from the later ones: whatever
+#     the program put off at start, it may pay for there.
 # Prints medians with min-max, ratios to the floor and the targets. Exits 0
 # when every figure was obtained (whether or not the targets are met), 1 when
 # measuring failed, 2 on a usage error.
@@ -435,8 +437,11 @@ measure_alarms() {
                     at = s[i] * 1e6; found = ""
                     for (j = 1; j <= n; j++)
                         if (t[j] >= at - 5e5 && t[j] < at + 15e5) { found = t[j]; break }
-                    fig = (kind == "notifies") ? "notify_ms" : "stream_ms"
-                    printf "%s\tvellidor\t%s\t%s\n", run, fig, found == "" ? "missed" : sprintf("%.2f", (found - at) / 1000)
+                    fig = (kind == "notifies") ? "notify" : "stream"
+                    value = found == "" ? "missed" : sprintf("%.2f", (found - at) / 1000)
+                    printf "%s\tvellidor\t%s_ms\t%s\n", run, fig, value
+                    # The first alarm after start apart: it may pay for what was put off at start.
+                    printf "%s\tvellidor\t%s_%s_ms\t%s\n", run, fig, i == 1 ? "first" : "rest", value
                 }
             }' "$run_dir/$kind.log" /dev/null >>"$raw"
     done
@@ -512,10 +517,22 @@ table() {
         printf '%-30s %-24s %-24s %-7s %-14s %s\n' "$label" "$(cell "$v" "$decimals")" \
             "$(cell "$f" "$decimals")" "$ratio" "$target" "$verdict"
     done
-    for row in "notify_ms|alarm to Notify on the bus (ms)" "stream_ms|alarm to sound stream (ms)"; do
-        IFS='|' read -r figure label <<<"$row"
-        local med min max n missed
+    for row in "notify_ms|alarm to Notify on the bus (ms)" "stream_ms|alarm to sound stream (ms)" \
+        "notify_first_ms|first alarm to Notify (ms)|notify_rest_ms" \
+        "notify_rest_ms|later alarms to Notify (ms)" \
+        "stream_first_ms|first alarm to sound stream (ms)|stream_rest_ms" \
+        "stream_rest_ms|later alarms to stream (ms)"; do
+        local rest=
+        IFS='|' read -r figure label rest <<<"$row"
+        local med min max n missed ratio=-
         read -r med min max n missed <<<"$(summary vellidor "$figure")"
+        # The first alarm's median against the later ones': as fast is about 1.
+        if [[ -n "$rest" && "$med" != - ]]; then
+            local rmed
+            read -r rmed _ <<<"$(summary vellidor "$rest")"
+            [[ "$rmed" == - ]] ||
+                ratio=$(awk -v a="$med" -v b="$rmed" 'BEGIN { if (b == 0) print "inf"; else printf "%.2f", a / b }')
+        fi
         if ((n == 0)); then
             verdict=FAILED
             missed_targets+=("$label (no figure)")
@@ -527,11 +544,12 @@ table() {
             verdict=met
         fi
         printf '%-30s %-24s %-24s %-7s %-14s %s\n' "$label" \
-            "$(cell "$med $min $max" 2)" "($n alarms, $missed missed)" - "med<=20 max<=100" "$verdict"
+            "$(cell "$med $min $max" 2)" "($n alarms, $missed missed)" "$ratio" "med<=20 max<=100" "$verdict"
     done
     echo
     echo "runs: $runs, idle windows: $idle s, alarms per run: $alarms; ranges are min-max over the runs"
     echo "(latency: over every alarm of every run). Raw figures: $raw"
+    echo "The first alarm after each start is also shown apart; its ratio is to the later alarms' median."
     echo "Where each thread spent its time and switches while idle: $out/run-*/threads.txt"
     if ((${#missed_targets[@]})); then
         printf 'targets missed: %s\n' "$(IFS=';'; echo "${missed_targets[*]}" | sed 's/;/; /g')"

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <optional>
+
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
 {
     WriteDat(QByteArrayLiteral("07:30:00=开会\r\n12:00:00=午饭\r\n"));
@@ -95,15 +97,19 @@ TEST_P(StyleLookup, FindsCarriedStylesIgnoringCaseOrReportsTheMissingOne)
         QString::fromLatin1(c.name), [&](const QString& text) { dialogs.append(text); },
         QString::fromLatin1(c.folder));
     EXPECT_EQ(ok, c.found);
+    const QPalette applied = QApplication::palette();
+    QApplication::setPalette(plain);
     if (c.found) {
         EXPECT_TRUE(dialogs.isEmpty());
-        EXPECT_FALSE(qApp->styleSheet().isEmpty());
-        qApp->setStyleSheet(QString());
-        QApplication::setPalette(plain);
+        // The light look: its own face colour, and grey text when disabled.
+        EXPECT_EQ(applied.color(QPalette::Active, QPalette::Window), QColor(0xf0, 0xf0, 0xf0));
+        EXPECT_EQ(applied.color(QPalette::Inactive, QPalette::Window), QColor(0xf0, 0xf0, 0xf0));
+        EXPECT_EQ(applied.color(QPalette::Disabled, QPalette::Text), QColor(0x9a, 0x9a, 0x9a));
+        EXPECT_EQ(applied.color(QPalette::Active, QPalette::Text), QColor(0x1f, 0x1f, 0x1f));
     } else {
         EXPECT_EQ(dialogs,
                   QStringList{QStringLiteral("Style '%1' not found").arg(QLatin1String(c.name))});
-        EXPECT_TRUE(qApp->styleSheet().isEmpty()); // the plain look stays
+        EXPECT_EQ(applied, plain); // the plain look stays
     }
 }
 
@@ -114,19 +120,70 @@ INSTANTIATE_TEST_SUITE_P(Styles, StyleLookup,
                                            StyleCase{"Dark", ":/styles", false},
                                            StyleCase{"Light", ":/no-such-folder", false}));
 
-TEST(StyleFiles, OnlyStyleSheetsCountAndTheirSuffixIgnoresCase)
+TEST(StyleFiles, OnlyPaletteFilesCountAndTheirSuffixIgnoresCase)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const char* name : {"Light.txt", "Light", "Dark.QSS"}) {
+    for (const char* name : {"Light.txt", "Light", "Light.qss", "Dark.PALETTE"}) {
         QFile file(folder.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("QWidget {}");
+        file.write("Window #000000\n");
     }
     EXPECT_EQ(FindStyleFile(QStringLiteral("Light"), folder.path()), QString());
     EXPECT_EQ(FindStyleFile(QStringLiteral("dark"), folder.path()),
-              folder.filePath(QStringLiteral("Dark.QSS")));
+              folder.filePath(QStringLiteral("Dark.PALETTE")));
 }
+
+struct PaletteCase
+{
+    const char* name;
+    const char* text;
+    bool readable;
+};
+
+class StylePalette : public ::testing::TestWithParam<PaletteCase>
+{};
+
+// A damaged style is refused whole, and one that is found but damaged is
+// reported like a missing one.
+TEST_P(StylePalette, ReadsEveryLineOrNothing)
+{
+    const PaletteCase& c = GetParam();
+    const std::optional<QPalette> palette = ReadStylePalette(c.text);
+    ASSERT_EQ(palette.has_value(), c.readable);
+    if (palette) {
+        EXPECT_EQ(palette->color(QPalette::Active, QPalette::Base), QColor(0x12, 0x34, 0x56));
+        EXPECT_EQ(palette->color(QPalette::Disabled, QPalette::Base), QColor(0x12, 0x34, 0x56));
+    }
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("Odd.palette")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.text);
+    file.close();
+    const QPalette plain = QApplication::palette();
+    QStringList dialogs;
+    EXPECT_EQ(TrySetStyle(
+                  QStringLiteral("odd"), [&](const QString& text) { dialogs.append(text); },
+                  folder.path()),
+              c.readable);
+    QApplication::setPalette(plain);
+    EXPECT_EQ(dialogs.isEmpty(), c.readable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StylePalette,
+    ::testing::Values(
+        PaletteCase{"EveryGroup", "# a comment\n\n  Base   #123456  \r\n", true},
+        PaletteCase{"OneGroupAfterAll", "Base #123456\nActive WindowText #010203\n", true},
+        PaletteCase{"UnknownRole", "Base #123456\nBackdrop #ffffff\n", false},
+        PaletteCase{"UnknownGroup", "Base #123456\nFaded Text #ffffff\n", false},
+        PaletteCase{"RoleCountIsNoRole", "Base #123456\nNColorRoles #ffffff\n", false},
+        PaletteCase{"NamedColour", "Base #123456\nText red\n", false},
+        PaletteCase{"BadColour", "Base #12345g\n", false}, PaletteCase{"NoColour", "Base\n", false},
+        PaletteCase{"TooMuch", "Disabled Base #123456 #654321\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, TheAboutPageSaysWhereTheListIsKept)
 {

@@ -393,6 +393,40 @@ TEST(RingWithoutSoundServer, AnUnreadableClipIsToldOnce)
     EXPECT_TRUE(complaints[0].contains(u"clip")) << complaints[0].toStdString();
 }
 
+// A machine without the sound server's client library: the ring says why
+// once, whenever it looks for the library, and never crashes.
+class RingWithoutItsLibrary : public ::testing::TestWithParam<PulseAudioRing::Loading>
+{};
+
+TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
+{
+    const StderrCapture stderrCapture;
+    {
+        PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), GetParam(),
+                            "libvellidor-no-such-sound.so.0");
+        ring.PlayRing();
+        ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
+        ring.StopRing();
+        ring.PlayRing();
+        ring.PlayRing();
+    }
+    const QStringList complaints = stderrCapture.Complaints();
+    ASSERT_EQ(complaints.size(), 1) << complaints.join(u'\n').toStdString();
+    EXPECT_TRUE(complaints[0].contains(u"sound server cannot be reached"))
+        << complaints[0].toStdString();
+    EXPECT_TRUE(complaints[0].contains(u"libvellidor-no-such-sound.so.0"))
+        << "the loader's reason is missing: " << complaints[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RingWithoutSoundServer, RingWithoutItsLibrary,
+                         ::testing::Values(PulseAudioRing::Loading::Ahead,
+                                           PulseAudioRing::Loading::AtFirstRing),
+                         [](const auto& info) {
+                             return std::string(info.param == PulseAudioRing::Loading::Ahead
+                                                    ? "Ahead"
+                                                    : "AtTheFirstRing");
+                         });
+
 // A socket that takes connections and never answers: the client library
 // waits half a minute for a greeting there.
 class MuteServer
