@@ -11,7 +11,11 @@ QIcon AppIcon()
     // reads PNG, which slows the start and stays in memory.
     QIcon icon;
     const QDir folder(QStringLiteral(":/icons"));
-    for (const QString& name : folder.entryList({QStringLiteral("vellidor-*.png")}, QDir::Files)) {
+    // Told apart by hand: a name filter would build a regular expression, and
+    // bring its library's pages in, for eight names.
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (!name.startsWith(u"vellidor-") || !name.endsWith(u".png"))
+            continue;
         QImageReader reader(folder.filePath(name), "png");
         reader.setAutoDetectImageFormat(false);
         icon.addPixmap(QPixmap::fromImage(reader.read()));
