@@ -90,8 +90,14 @@ desktop_session_start() {
     mkdir -p "$dir"
     DESKTOP_DIR=$(cd "$dir" && pwd)
     export DESKTOP_DIR DESKTOP_SINK
-    mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home" "$DESKTOP_DIR/bin" "$DESKTOP_DIR/log"
-    chmod 700 "$DESKTOP_DIR/run"
+    mkdir -p "$DESKTOP_DIR/home" "$DESKTOP_DIR/bin" "$DESKTOP_DIR/log"
+    # Sockets live in the runtime folder, and a socket's path may hold no more
+    # than 107 bytes: under a build tree in a deep clone it would not fit. The
+    # session's folder links to it, for looking at afterwards.
+    DESKTOP_RUN=$(mktemp -d /tmp/vellidor-desktop.XXXXXX) || desktop__fail "no runtime folder" || return 1
+    chmod 700 "$DESKTOP_RUN"
+    rm -rf "$DESKTOP_DIR/run"
+    ln -s "$DESKTOP_RUN" "$DESKTOP_DIR/run"
 
     # Nothing of the surrounding session may leak in.
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP DESKTOP_SESSION \
@@ -100,7 +106,7 @@ desktop_session_start() {
         QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_QPA_PLATFORM \
         PULSE_RUNTIME_PATH PULSE_SINK PULSE_SOURCE LD_PRELOAD FAKETIME
     export HOME="$DESKTOP_DIR/home"
-    export XDG_RUNTIME_DIR="$DESKTOP_DIR/run"
+    export XDG_RUNTIME_DIR="$DESKTOP_RUN"
     export DESKTOP_DUNST_LOG="$DESKTOP_DIR/log/dunst.log"
     export DESKTOP_XDG_OPEN_LOG="$DESKTOP_DIR/xdg-open.log"
     cp "$DESKTOP_CONFIG_DIR/fake-xdg-open" "$DESKTOP_DIR/bin/xdg-open"
@@ -198,6 +204,8 @@ desktop_session_stop() {
         wait "$pid" 2>/dev/null
     done
     DESKTOP_PIDS=()
+    [[ -z "${DESKTOP_RUN:-}" ]] || rm -rf "$DESKTOP_RUN"
+    DESKTOP_RUN=
     return 0
 }
 
