@@ -1,4 +1,5 @@
 #include "Autostart.h"
+#include "DesktopEntryFiles.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -6,143 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <optional>
 
 namespace {
 
-// The [Desktop Entry] keys with string escapes decoded, as a desktop reads them.
-QHash<QString, QString> ReadEntry(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    QHash<QString, QString> values;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    EXPECT_EQ(lines.value(0), u"[Desktop Entry]");
-    for (const QString& line : lines.mid(1)) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        QString value;
-        const QString raw = line.mid(equals + 1);
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw[i] == u'\\' && i + 1 < raw.size()) {
-                const QChar next = raw[++i];
-                const qsizetype known = QStringLiteral("sntr").indexOf(next);
-                value += known < 0 ? next : QStringLiteral(" \n\t\r")[known];
-            } else {
-                value += raw[i];
-            }
-        }
-        values.insert(line.left(equals), value);
-    }
-    return values;
-}
-
-// The arguments of an Exec value by the Desktop Entry quoting rules; nullopt
-// when the value breaks them or uses a field code.
-std::optional<QStringList> ParseExec(const QString& exec)
-{
-    const QString reserved = QStringLiteral("\t\n\"'\\><~|&;$*?#()`");
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (c == u' ') {
-            if (inArgument)
-                arguments << std::exchange(current, QString());
-            inArgument = false;
-            continue;
-        }
-        inArgument = true;
-        if (c == u'"') {
-            for (++i;; ++i) {
-                if (i >= exec.size())
-                    return std::nullopt;
-                if (exec[i] == u'"')
-                    break;
-                if (exec[i] == u'\\') {
-                    if (i + 1 >= exec.size() || !QStringLiteral("\"`$\\").contains(exec[i + 1]))
-                        return std::nullopt;
-                    ++i;
-                }
-                if (exec[i] == u'%') {
-                    if (i + 1 >= exec.size() || exec[i + 1] != u'%')
-                        return std::nullopt;
-                    ++i;
-                }
-                current += exec[i];
-            }
-        } else if (c == u'%' || reserved.contains(c)) {
-            return std::nullopt;
-        } else {
-            current += c;
-        }
-    }
-    if (inArgument)
-        arguments << current;
-    return arguments;
-}
-
-// desktop-file-validate's complaints; empty when it accepts the file silently.
-QString Validate(const QString& path)
-{
-    QProcess validator;
-    validator.setProcessChannelMode(QProcess::MergedChannels);
-    validator.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!validator.waitForFinished(30000))
-        return QStringLiteral("desktop-file-validate did not run");
-    const QString output = QString::fromUtf8(validator.readAll()).trimmed();
-    if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0)
-        return QStringLiteral("exit %1: %2").arg(validator.exitCode()).arg(output);
-    return output;
-}
-
-// A private home: HOME and XDG_CONFIG_HOME point into a temporary folder.
-class AutostartTest : public ::testing::Test
+// A private home whose XDG_CONFIG_HOME is a folder of its own.
+class AutostartTest : public PrivateHomeTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root_.isValid());
-        for (const char* name : kVariables) {
-            saved_.push_back(qEnvironmentVariableIsSet(name)
-                                 ? std::optional<QByteArray>(qgetenv(name))
-                                 : std::nullopt);
-            qunsetenv(name);
-        }
-        ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("home"))));
-        qputenv("HOME", QFile::encodeName(root_.filePath(QStringLiteral("home"))));
+        PrivateHomeTest::SetUp();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config()));
-    }
-
-    void TearDown() override
-    {
-        for (size_t i = 0; i < std::size(kVariables); ++i) {
-            if (saved_[i])
-                qputenv(kVariables[i], *saved_[i]);
-            else
-                qunsetenv(kVariables[i]);
-        }
     }
 
     QString Config() const { return root_.filePath(QStringLiteral("config")); }
     QString Entry() const { return Config() + u"/autostart/Vellidor.desktop"; }
-
-    QString MakeExecutable(const QString& relative)
-    {
-        const QString path = root_.filePath(relative);
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
-        EXPECT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
-        return path;
-    }
 
     void WriteEntry(const QString& text)
     {
@@ -151,10 +33,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     }
-
-    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME"};
-    QTemporaryDir root_;
-    std::vector<std::optional<QByteArray>> saved_;
 };
 
 class AutostartPathTest : public AutostartTest, public ::testing::WithParamInterface<const char*>
@@ -168,11 +46,11 @@ TEST_P(AutostartPathTest, EntryIsValidStartsThisExecutableAndGoesAway)
 
     ASSERT_TRUE(SetAutostart(exe, true));
     EXPECT_EQ(AutostartEntryPath(), Entry());
-    EXPECT_EQ(Validate(Entry()), QString());
-    const QHash<QString, QString> values = ReadEntry(Entry());
+    EXPECT_EQ(ValidateDesktopFile(Entry()), QString());
+    const QHash<QString, QString> values = ReadDesktopEntry(Entry());
     EXPECT_EQ(values.value(QStringLiteral("Type")), u"Application");
     EXPECT_EQ(values.value(QStringLiteral("X-GNOME-Autostart-enabled")), u"true");
-    const std::optional<QStringList> exec = ParseExec(values.value(QStringLiteral("Exec")));
+    const std::optional<QStringList> exec = ParseDesktopExec(values.value(QStringLiteral("Exec")));
     ASSERT_TRUE(exec) << values.value(QStringLiteral("Exec")).toStdString();
     EXPECT_EQ(*exec, (QStringList{exe, QStringLiteral("--autostart")}));
     EXPECT_TRUE(AutostartEnabled(exe));
