@@ -12,34 +12,6 @@
 
 namespace {
 
-QString UnescapeValue(const QString& raw)
-{
-    QString value;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] != u'\\' || i + 1 == raw.size()) {
-            value += raw[i];
-            continue;
-        }
-        switch (raw[++i].unicode()) {
-        case u's':
-            value += u' ';
-            break;
-        case u'n':
-            value += u'\n';
-            break;
-        case u't':
-            value += u'\t';
-            break;
-        case u'r':
-            value += u'\r';
-            break;
-        default:
-            value += raw[i];
-        }
-    }
-    return value;
-}
-
 // The program an Exec value starts, as a desktop splits it; nullopt when the
 // value breaks the quoting rules.
 std::optional<QString> ExecProgram(const QString& exec)
@@ -89,7 +61,8 @@ std::optional<QHash<QString, QString>> ReadMainGroup(const QString& path)
         const qsizetype equals = line.indexOf(u'=');
         if (!inGroup || equals <= 0 || line.startsWith(u'#'))
             continue;
-        values.insert(line.left(equals).trimmed(), UnescapeValue(line.mid(equals + 1).trimmed()));
+        values.insert(line.left(equals).trimmed(),
+                      DesktopEntry::UnescapeValue(line.mid(equals + 1).trimmed()));
     }
     return values;
 }

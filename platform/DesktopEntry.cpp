@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace DesktopEntry {
 
 QString XdgBase(const char* variable, const QString& belowHome)
@@ -17,24 +21,26 @@ QString AutostartFolder()
     return XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + u"/autostart";
 }
 
+namespace {
+
+// The format's string escapes, both ways: a character, and the letter written
+// after a backslash for it. A space ("\s") is escaped only where a reader
+// would strip it.
+constexpr std::pair<char16_t, char16_t> kEscapes[] = {
+    {u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}};
+
+} // namespace
+
 QString EscapeValue(const QString& text)
 {
     QString escaped;
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            escaped += u"\\\\";
-            break;
-        case u'\n':
-            escaped += u"\\n";
-            break;
-        case u'\t':
-            escaped += u"\\t";
-            break;
-        case u'\r':
-            escaped += u"\\r";
-            break;
-        default:
+        const auto* found = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                         [c](const auto& e) { return e.first == c; });
+        if (found != std::end(kEscapes)) {
+            escaped += u'\\';
+            escaped += QChar(found->second);
+        } else {
             escaped += c;
         }
     }
@@ -42,6 +48,26 @@ QString EscapeValue(const QString& text)
     if (escaped.startsWith(u' '))
         escaped.replace(0, 1, QStringLiteral("\\s"));
     return escaped;
+}
+
+QString UnescapeValue(const QString& raw)
+{
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != u'\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        const QChar next = raw[++i];
+        if (next == u's') {
+            value += u' ';
+            continue;
+        }
+        const auto* found = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                         [next](const auto& e) { return e.second == next; });
+        value += found != std::end(kEscapes) ? QChar(found->first) : next;
+    }
+    return value;
 }
 
 QString QuoteExecArgument(const QString& argument)

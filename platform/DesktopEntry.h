@@ -10,8 +10,10 @@ namespace DesktopEntry {
 // is unset or relative (which readers must ignore).
 QString XdgBase(const char* variable, const QString& belowHome);
 QString AutostartFolder();
-// A value of type string or localestring.
+// A value of type string or localestring, and back. Reading keeps the
+// character after a backslash the format does not define, as desktops do.
 QString EscapeValue(const QString& text);
+QString UnescapeValue(const QString& raw);
 // One Exec argument that stands for exactly this text: always quoted, so no
 // character of it is taken as a separator, a field code or shell syntax.
 QString QuoteExecArgument(const QString& argument);
