@@ -5,18 +5,24 @@
 
 #include <cstdio>
 
+namespace {
+
+void Box(QMessageBox::Icon icon, const QString& text, QWidget* window)
+{
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, window);
+    box.exec();
+}
+
+} // namespace
+
 void MessageBoxes::Show(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, window_);
-    box.exec();
+    Box(QMessageBox::Critical, text, window_);
 }
 
 void MessageBoxes::Warn(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, window_);
-    box.exec();
+    Box(QMessageBox::Warning, text, window_);
 }
 
 void MessageBoxes::Log(const QString& text)
