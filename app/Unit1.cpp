@@ -640,6 +640,7 @@ void TForm1::Button4Click()
 
 void TForm1::FollowCountdown(qint64 nowMonotonicMs)
 {
+    const QString caption = Button1->text();
     switch (countdown_.state()) {
     case Countdown::State::Ready:
         SetTextIfChanged(Button1, QStringLiteral("开始"));
@@ -657,7 +658,10 @@ void TForm1::FollowCountdown(qint64 nowMonotonicMs)
         Timer1->stop();
         break;
     }
-    UpdateTrayHint(services_.clock.Now());
+    // The hint names the countdown's end, which only a new state changes; the
+    // clock's own tick keeps the rest of it current.
+    if (Button1->text() != caption)
+        UpdateTrayHint(services_.clock.Now());
 }
 
 void TForm1::Button1Click()
