@@ -2,5 +2,6 @@
 
 #include <QIcon>
 
-// The program's icon in every size the resources carry.
+// The program's icon in every size the resources carry: the sizes a window
+// is shown at.
 QIcon AppIcon();

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <optional>
 
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
@@ -30,8 +32,13 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     EXPECT_EQ(f.TrayIcon1->toolTip().section(u'\n', 0, 0), QStringLiteral("Vellidor1.0.20200203"));
     EXPECT_TRUE(f.TrayIcon1->isVisible());
     EXPECT_FALSE(f.TrayIcon1->icon().isNull());
-    // Every size the program carries was read, not just some.
-    EXPECT_EQ(f.windowIcon().availableSizes().size(), 8);
+    // Every size a title bar, task bar or tray shows, and none larger: the
+    // window manager is sent each one before the window maps.
+    QList<int> sides;
+    for (const QSize& size : f.windowIcon().availableSizes())
+        sides.append(size.width());
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, QList<int>({16, 22, 24, 32, 48, 64}));
 
     const QList<FakeLauncher::Call> expected = {
         {ExePath(), QStringLiteral("Vellidor"), QString(), -1}};
