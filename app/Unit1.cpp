@@ -47,6 +47,10 @@ constexpr int kTickPastBoundaryMs = 5;
 // The tray keeps no more of a hint than this.
 constexpr qsizetype kTrayHintMax = 127;
 
+// The ring is readied this long before it is due: ahead of a loaded machine's
+// delays, yet not held through the hours when nothing is due.
+constexpr qint64 kRingLeadSecs = 120;
+
 // An entry longer than this is shown cut short: laying out a line of
 // megabytes on every repaint would starve the clock.
 constexpr qsizetype kShownEntryMax = 200;
@@ -447,6 +451,8 @@ void TForm1::Timer_SYSTIMETimer()
 
         const QStringList entries = AlarmItems();
         UpdateTrayHint(now, entries);
+        if (RingNear(now, entries))
+            services_.ring.PrepareRing();
         const SecondTracker::Tick tick = secondTracker_.Advance(now);
         QList<int> fired;
         for (const QString& clockText : tick.clockTexts)
@@ -522,6 +528,19 @@ QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries) const
         hint += u"\n倒计时至 " + ClockText(now.addMSecs(left));
     }
     return hint.left(kTrayHintMax);
+}
+
+bool TForm1::RingNear(const QDateTime& now, const QStringList& entries) const
+{
+    const std::optional<int> entry = SecondsToNextEntry(entries, now.time());
+    if (entry && *entry <= kRingLeadSecs)
+        return true;
+    if (countdown_.state() == Countdown::State::Running &&
+        countdown_.RemainingMs(services_.clock.MonotonicMs()) <= kRingLeadSecs * 1000)
+        return true;
+    return std::any_of(snoozed_.cbegin(), snoozed_.cend(), [&](const Snoozed& s) {
+        return s.dueSecs - now.toSecsSinceEpoch() <= kRingLeadSecs;
+    });
 }
 
 void TForm1::UpdateTrayHint(const QDateTime& now, const QStringList& entries)

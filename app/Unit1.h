@@ -156,6 +156,8 @@ private:
     QString TrayHint(const QDateTime& now, const QStringList& entries) const;
     void UpdateTrayHint(const QDateTime& now, const QStringList& entries);
     void UpdateTrayHint(const QDateTime& now);
+    // Whether an entry, the countdown or a snooze rings soon.
+    bool RingNear(const QDateTime& now, const QStringList& entries) const;
     void DropSnoozesOfRemovedEntries();
     void AppendEntry(const QString& entry);
     void ShowRefusal(const QString& text);

@@ -15,7 +15,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -24,31 +23,6 @@
 #endif
 
 namespace {
-
-// The sound system is brought up once the window is on screen rather than
-// before it maps; an alarm that comes first brings it up itself.
-class DeferredRing final : public Ring
-{
-public:
-    void Create()
-    {
-        if (!ring_)
-            ring_ = CreateRing();
-    }
-    void PlayRing() override
-    {
-        Create();
-        ring_->PlayRing();
-    }
-    void StopRing() override
-    {
-        if (ring_)
-            ring_->StopRing();
-    }
-
-private:
-    std::unique_ptr<Ring> ring_;
-};
 
 // Before the window exists, so it has no parent.
 void ShowBox(QMessageBox::Icon icon, const QString& text)
@@ -82,8 +56,8 @@ int main(int argc, char* argv[])
     // A second start for the same time.dat (the launcher clicked again) shows
     // the running copy and leaves before it touches the file or the launcher.
     SingleInstance instance(list.path.isEmpty() ? kNoList : list.path);
-    // A request that arrives while this copy is still starting (a dialog or
-    // the ring's loading runs the event loop) is kept for the window.
+    // A request that arrives while this copy is still starting (a dialog runs
+    // the event loop) is kept for the window.
     TForm1* window = nullptr;
     bool showPending = false;
     QObject::connect(&instance, &SingleInstance::ShowRequested, &app, [&] {
@@ -135,7 +109,8 @@ int main(int argc, char* argv[])
     }
 
     SystemClock clock;
-    DeferredRing ring;
+    // Brought up by the window when an alarm is near, not here.
+    const std::unique_ptr<Ring> ring = CreateRing();
     const std::unique_ptr<NotifierFactory> notifiers = CreateNotifierFactory();
     const std::unique_ptr<UrlOpener> urlOpener = CreateUrlOpener();
     const std::unique_ptr<Launcher> launcher = CreateLauncher();
@@ -149,7 +124,7 @@ int main(int argc, char* argv[])
 
     TForm1 form(FormServices{
         .clock = clock,
-        .ring = ring,
+        .ring = *ring,
         .notifiers = *notifiers,
         .urlOpener = *urlOpener,
         .launcher = *launcher,
@@ -169,7 +144,6 @@ int main(int argc, char* argv[])
     const bool atLogin = QCoreApplication::arguments().contains(QLatin1String(kAutostartSwitch));
     if (!atLogin || !tray->Available())
         form.show();
-    QTimer::singleShot(0, &form, [&ring] { ring.Create(); });
     window = &form;
     if (showPending)
         form.N1Click();

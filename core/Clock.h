@@ -38,6 +38,8 @@ std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale);
 // The entry that rings next after the second of now (wrapping past midnight;
 // the first in list order among entries of one time), or -1 when none can ring.
 int NextEntry(const QStringList& entries, const QTime& now);
+// Whole seconds from the second of now until that entry rings; empty when none can.
+std::optional<int> SecondsToNextEntry(const QStringList& entries, const QTime& now);
 
 // Indices of the entries whose time part equals clockText exactly.
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);

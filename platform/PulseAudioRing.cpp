@@ -390,72 +390,93 @@ struct PulseAudioRing::Session
     bool failed = false;
 };
 
-PulseAudioRing::PulseAudioRing(QString clipPath, Loading loading, std::string library)
+PulseAudioRing::PulseAudioRing(QString clipPath, std::string library)
     : clipPath_(std::move(clipPath)), libraryName_(std::move(library))
-{
-    if (loading == Loading::Ahead) {
-        const std::lock_guard lock(mutex_);
-        StartLoading();
-    }
-}
+{}
 
 PulseAudioRing::~PulseAudioRing()
 {
-    // The loader takes the lock when it is done, so it is joined without it.
-    if (loader_.joinable()) {
-        loader_.join();
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+        session_.reset();
     }
-    const std::lock_guard lock(mutex_);
-    EndSession();
+    wake_.notify_one();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
-void PulseAudioRing::StartLoading()
+void PulseAudioRing::Wake()
 {
-    if (loadStarted_) {
+    if (!thread_.joinable()) {
+        thread_ = std::thread(&PulseAudioRing::Run, this);
+    }
+    wake_.notify_one();
+}
+
+void PulseAudioRing::PrepareRing()
+{
+    const std::lock_guard lock(mutex_);
+    if (loaded_ || prepareWanted_) {
         return;
     }
-    loadStarted_ = true;
-    // Mapping the library and its codecs takes milliseconds the caller,
-    // usually the window, must not wait for.
-    loader_ = std::thread([this] {
-        std::string error;
-        std::unique_ptr<Library> library = Library::Open(libraryName_, error);
-        const std::lock_guard lock(mutex_);
-        library_ = std::move(library);
-        loadError_ = std::move(error);
-        loadFinished_ = true;
-        if (!library_) {
-            complaint_.Tell(kUnreachable, loadError_.c_str());
-        } else if (ringPending_) {
-            ringPending_ = false;
-            StartSession();
-        }
-    });
+    prepareWanted_ = true;
+    Wake();
 }
 
 void PulseAudioRing::PlayRing()
 {
     const std::lock_guard lock(mutex_);
-    if (!clipRead_) {
-        clipRead_ = true;
-        QFile file(clipPath_);
-        if (file.open(QIODevice::ReadOnly)) {
-            clip_ = ReadWaveClip(file.readAll());
+    playWanted_ = true;
+    Wake();
+}
+
+void PulseAudioRing::StopRing()
+{
+    const std::lock_guard lock(mutex_);
+    // A ring asked for and not yet started is dropped with the one that plays.
+    playWanted_ = false;
+    session_.reset();
+}
+
+void PulseAudioRing::Run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || playWanted_ || (prepareWanted_ && !loaded_); });
+        if (quit_) {
+            return;
         }
-    }
-    if (!clip_) {
-        complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
-        return;
-    }
-    if (library_) {
-        StartSession();
-    } else if (loadFinished_) {
-        // Not on this machine; a later ring will not find it either.
-        complaint_.Tell(kUnreachable, loadError_.c_str());
-    } else {
-        // Rung by the loader once the library is in.
-        ringPending_ = true;
-        StartLoading();
+        if (!loaded_) {
+            // Without the lock: a stop must not wait for the disk.
+            lock.unlock();
+            std::string error;
+            std::unique_ptr<Library> library = Library::Open(libraryName_, error);
+            std::optional<WaveClip> clip;
+            QFile file(clipPath_);
+            if (file.open(QIODevice::ReadOnly)) {
+                clip = ReadWaveClip(file.readAll());
+            }
+            lock.lock();
+            library_ = std::move(library);
+            loadError_ = std::move(error);
+            clip_ = std::move(clip);
+            loaded_ = true;
+            if (!library_) {
+                complaint_.Tell(kUnreachable, loadError_.c_str());
+            }
+            continue;
+        }
+        playWanted_ = false;
+        if (!clip_) {
+            complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
+        } else if (!library_) {
+            // Not on this machine; no later ring will find it either.
+            complaint_.Tell(kUnreachable, loadError_.c_str());
+        } else {
+            StartSession();
+        }
     }
 }
 
@@ -464,18 +485,6 @@ void PulseAudioRing::StartSession()
     if (session_ && session_->Restart()) {
         return;
     }
-    EndSession();
-    session_ = Session::Start(*library_, *clip_, complaint_);
-}
-
-void PulseAudioRing::StopRing()
-{
-    const std::lock_guard lock(mutex_);
-    ringPending_ = false;
-    EndSession();
-}
-
-void PulseAudioRing::EndSession()
-{
     session_.reset();
+    session_ = Session::Start(*library_, *clip_, complaint_);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,30 +28,24 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file);
 
 // The ring straight on the sound server's client library. Each ring is a
 // connection of its own, made and fed by a loop thread of its own, so a
-// server that came up or restarted since the last ring is found, and no call
-// ever waits for the server. The library itself is not linked but opened on a
-// thread of its own, so the program maps its window without it and runs on
-// (silently, saying why once) on a machine that lacks it.
+// server that came up or restarted since the last ring is found. The library
+// is not linked: the ring's own thread opens it, with the clip, when a ring
+// is near or at the first ring. So the program neither maps it for the hours
+// no alarm is due nor runs without it, silently but saying why once, on a
+// machine that lacks it. Connecting happens on that thread too: an alarm's
+// notification never waits for the sound server.
 class PulseAudioRing final : public Ring
 {
 public:
     static constexpr const char* kLibrary = "libpulse.so.0";
 
-    enum class Loading
-    {
-        // From the constructor on: the first ring is as quick as the rest.
-        Ahead,
-        // At the first ring, which waits for it: no memory spent before.
-        AtFirstRing,
-    };
-
-    // The clip is read at the first ring, not here.
-    explicit PulseAudioRing(QString clipPath, Loading loading = Loading::Ahead,
-                            std::string library = kLibrary);
+    // Nothing is read, loaded or started here.
+    explicit PulseAudioRing(QString clipPath, std::string library = kLibrary);
     ~PulseAudioRing() override;
     PulseAudioRing(const PulseAudioRing&) = delete;
     PulseAudioRing& operator=(const PulseAudioRing&) = delete;
 
+    void PrepareRing() override;
     void PlayRing() override;
     void StopRing() override;
 
@@ -65,25 +60,27 @@ private:
     struct Library;
     struct Session;
 
+    // The ring's thread: loads, then starts each ring asked for.
+    void Run();
     // Under mutex_.
-    void StartLoading();
+    void Wake();
     void StartSession();
-    void EndSession();
 
     const QString clipPath_;
     const std::string libraryName_;
-    bool clipRead_ = false;
-    std::optional<WaveClip> clip_;
     Complaint complaint_;
-    // StopRing may come from another thread than PlayRing.
     std::mutex mutex_;
-    // The loader fills these under mutex_ when it is done.
+    std::condition_variable wake_;
+    // What the callers ask of the ring's thread, under mutex_.
+    bool prepareWanted_ = false;
+    bool playWanted_ = false;
+    bool quit_ = false;
+    // Filled once by the ring's thread, under mutex_.
+    bool loaded_ = false;
     std::unique_ptr<Library> library_;
     std::string loadError_;
-    bool loadStarted_ = false;
-    bool loadFinished_ = false;
-    // A ring asked for before the library was in.
-    bool ringPending_ = false;
+    std::optional<WaveClip> clip_;
+    // Made by the ring's thread, ended by StopRing; under mutex_.
     std::unique_ptr<Session> session_;
-    std::thread loader_;
+    std::thread thread_;
 };

@@ -245,3 +245,39 @@ TEST_F(WindowTest, AlarmsSkippedByAJumpAreListedOnceAndNeverRing)
     emit notifier->Activated(missed.name);
     EXPECT_TRUE(ring.ringing);
 }
+
+// The ring's sound system is readied two minutes before anything rings, and
+// not held through the hours before.
+TEST_F(WindowTest, TheRingIsReadiedShortlyBeforeItRingsAndNotAtStart)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=a\r\n"));
+    clock.SetNow(At(7, 0, 0));
+    TForm1& f = Open();
+    const auto readiedAt = [&](int h, int m, int s) {
+        ring.prepares = 0;
+        clock.SetNow(At(h, m, s));
+        f.Timer_SYSTIMETimer();
+        return ring.prepares > 0;
+    };
+    EXPECT_FALSE(readiedAt(7, 0, 1));
+    EXPECT_FALSE(readiedAt(7, 57, 59));
+    EXPECT_TRUE(readiedAt(7, 58, 0)) << "the entry";
+
+    readiedAt(8, 0, 0);
+    ASSERT_TRUE(ring.ringing);
+    emit notifier->Snoozed(notifier->presented.last().name);
+    EXPECT_FALSE(readiedAt(8, 2, 59));
+    EXPECT_TRUE(readiedAt(8, 3, 0)) << "the snooze";
+    readiedAt(8, 5, 0);
+    ASSERT_TRUE(ring.ringing);
+    f.Button4Click();
+
+    f.SpinEdit2->setValue(10);
+    f.SpinEdit3->setValue(0);
+    f.Button1Click();
+    EXPECT_FALSE(readiedAt(8, 6, 0));
+    ring.prepares = 0;
+    clock.Advance(8 * 60 * 1000);
+    f.Timer_SYSTIMETimer();
+    EXPECT_GT(ring.prepares, 0) << "the countdown";
+}

@@ -390,6 +390,7 @@ struct NextCase
     QStringList entries;
     QTime now;
     int next;
+    std::optional<int> inSeconds;
 };
 
 class NextEntryTest : public testing::TestWithParam<NextCase>
@@ -398,15 +399,18 @@ class NextEntryTest : public testing::TestWithParam<NextCase>
 TEST_P(NextEntryTest, IsTheFirstToRingAfterNow)
 {
     EXPECT_EQ(NextEntry(GetParam().entries, GetParam().now), GetParam().next);
+    EXPECT_EQ(SecondsToNextEntry(GetParam().entries, GetParam().now), GetParam().inSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NextEntryTest,
-    testing::Values(NextCase{{}, QTime(8, 0), -1},
-                    NextCase{{"8:00:00=never", "", "x"}, QTime(8, 0), -1},
-                    NextCase{{"09:00:00=a", "08:30:00=b"}, QTime(8, 0), 1},
+    testing::Values(NextCase{{}, QTime(8, 0), -1, {}},
+                    NextCase{{"8:00:00=never", "", "x"}, QTime(8, 0), -1, {}},
+                    NextCase{{"09:00:00=a", "08:30:00=b"}, QTime(8, 0), 1, 30 * 60},
                     // An entry of this very second has rung: it is next tomorrow.
-                    NextCase{{"08:00:00=a", "09:00:00=b"}, QTime(8, 0, 0, 500), 1},
-                    NextCase{{"07:30:00=a", "06:00:00=b"}, QTime(23, 0), 1}, // past midnight
-                    NextCase{{"08:00:00=a"}, QTime(8, 0), 0}, // only itself, tomorrow
-                    NextCase{{"09:00:00=first", "09:00:00=second"}, QTime(8, 0), 0}));
+                    NextCase{{"08:00:00=a", "09:00:00=b"}, QTime(8, 0, 0, 500), 1, 3600},
+                    NextCase{{"08:00:01=a"}, QTime(8, 0, 0, 999), 0, 1},
+                    NextCase{
+                        {"07:30:00=a", "06:00:00=b"}, QTime(23, 0), 1, 7 * 3600}, // past midnight
+                    NextCase{{"08:00:00=a"}, QTime(8, 0), 0, 24 * 3600}, // only itself, tomorrow
+                    NextCase{{"09:00:00=first", "09:00:00=second"}, QTime(8, 0), 0, 3600}));

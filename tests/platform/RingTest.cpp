@@ -321,11 +321,20 @@ TEST(RingWithSoundServer, PlayOpensOneAudibleStreamAndStopEndsIt)
     ring->PlayRing();
     ASSERT_TRUE(WaitForStreams(1));
     EXPECT_GT(RecordedLevel(), kAudible);
+
+    // Acknowledged before the ring's thread got to it.
+    ring->StopRing();
+    ring->PlayRing();
+    ring->StopRing();
+    EXPECT_FALSE(QTest::qWaitFor([] { return Streams() != 0; }, 500))
+        << "a ring stopped before it started plays on";
 }
 
 TEST(RingWithSoundServer, ManyAlarmsInOneTickAreHeard)
 {
     const std::unique_ptr<Ring> ring = CreateRing();
+    // Readied ahead, as the window does when an alarm is near.
+    ring->PrepareRing();
     for (int round = 0; round < 2; ++round) {
         for (int alarm = 0; alarm < 20; ++alarm) {
             ring->PlayRing();
@@ -384,26 +393,35 @@ TEST(RingWithoutSoundServer, TellsOnceThatItCannotRing)
 TEST(RingWithoutSoundServer, AnUnreadableClipIsToldOnce)
 {
     const StderrCapture stderrCapture;
-    PulseAudioRing ring(QStringLiteral(":/ring/missing.wav"));
-    ring.PlayRing();
-    ring.PlayRing();
-    ring.StopRing();
+    {
+        PulseAudioRing ring(QStringLiteral(":/ring/missing.wav"));
+        ring.PlayRing();
+        ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
+        ring.PlayRing();
+        ring.StopRing();
+        ring.PlayRing();
+    }
     const QStringList complaints = stderrCapture.Complaints();
     ASSERT_EQ(complaints.size(), 1) << complaints.join(u'\n').toStdString();
     EXPECT_TRUE(complaints[0].contains(u"clip")) << complaints[0].toStdString();
 }
 
 // A machine without the sound server's client library: the ring says why
-// once, whenever it looks for the library, and never crashes.
-class RingWithoutItsLibrary : public ::testing::TestWithParam<PulseAudioRing::Loading>
+// once, whether it looked for the library ahead of a ring or at the ring, and
+// never crashes.
+class RingWithoutItsLibrary : public ::testing::TestWithParam<bool>
 {};
 
 TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
 {
     const StderrCapture stderrCapture;
     {
-        PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), GetParam(),
-                            "libvellidor-no-such-sound.so.0");
+        PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), "libvellidor-no-such-sound.so.0");
+        if (GetParam()) {
+            ring.PrepareRing();
+            ASSERT_TRUE(stderrCapture.WaitForComplaints(1)) << "not told until an alarm rings";
+            ring.PrepareRing();
+        }
         ring.PlayRing();
         ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
         ring.StopRing();
@@ -418,13 +436,9 @@ TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
         << "the loader's reason is missing: " << complaints[0].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(RingWithoutSoundServer, RingWithoutItsLibrary,
-                         ::testing::Values(PulseAudioRing::Loading::Ahead,
-                                           PulseAudioRing::Loading::AtFirstRing),
+INSTANTIATE_TEST_SUITE_P(RingWithoutSoundServer, RingWithoutItsLibrary, ::testing::Bool(),
                          [](const auto& info) {
-                             return std::string(info.param == PulseAudioRing::Loading::Ahead
-                                                    ? "Ahead"
-                                                    : "AtTheFirstRing");
+                             return std::string(info.param ? "Prepared" : "AtTheFirstRing");
                          });
 
 // A socket that takes connections and never answers: the client library

@@ -7,6 +7,7 @@
 class FakeRing final : public Ring
 {
 public:
+    void PrepareRing() override { ++prepares; }
     void PlayRing() override
     {
         if (failPlay)
@@ -20,6 +21,7 @@ public:
         ringing = false;
     }
 
+    int prepares = 0;
     int plays = 0;
     int stops = 0;
     bool ringing = false;
