@@ -94,10 +94,24 @@ QString BesideIcon(const QString& folder)
 
 bool Write(const QString& path, const QString& text, QFileDevice::Permissions permissions)
 {
+    const QByteArray bytes = text.toUtf8();
+    // The launcher is written at every start: when it says this already, the
+    // flush to disk and the change that desktops watching the folder react
+    // to are spared.
+    const QFileDevice::Permissions modeBits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
+        current.readAll() == bytes &&
+        (!permissions || (current.permissions() & modeBits) == permissions))
+        return true;
+    current.close();
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || (permissions && !file.setPermissions(permissions))) {
         file.cancelWriting();
         return false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -112,6 +113,37 @@ TEST_F(LauncherTest, FolderWithTrailingSlashesAndExistingFileIsReplaced)
         CreateAppShortcut(second, QStringLiteral("Vellidor"), out + u"//", ShortcutFolder::None));
     EXPECT_EQ(AllLaunchers(), QStringList{out + u"/Vellidor.desktop"});
     ExpectLaunches(out + u"/Vellidor.desktop", second, QStringLiteral("Vellidor"));
+}
+
+// Written at every start: a launcher that says the same already is left as it
+// is, file and all; one that differs in any way is replaced.
+TEST_F(LauncherTest, AnUnchangedLauncherIsNotWrittenAgain)
+{
+    const QString out = MakeDir(QStringLiteral("out"));
+    const QString first = MakeExecutable(QStringLiteral("one/vellidor"));
+    const QString second = MakeExecutable(QStringLiteral("two/vellidor"));
+    const QString path = out + u"/V.desktop";
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0));
+    const auto writtenAgain = [&](const QString& target) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        file.close();
+        EXPECT_TRUE(CreateAppShortcut(target, QStringLiteral("V"), out, ShortcutFolder::None));
+        ExpectLaunches(path, target, QStringLiteral("V"));
+        return QFileInfo(path).lastModified() != longAgo;
+    };
+    ASSERT_TRUE(CreateAppShortcut(first, QStringLiteral("V"), out, ShortcutFolder::None));
+    EXPECT_FALSE(writtenAgain(first));
+    EXPECT_TRUE(writtenAgain(second)) << "another target";
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(writtenAgain(second)) << "no longer marked executable";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("X-Extra=1\n");
+    file.close();
+    EXPECT_TRUE(writtenAgain(second)) << "a line added";
+    EXPECT_FALSE(writtenAgain(second));
 }
 
 TEST_F(LauncherTest, IconBesideTheTargetIsUsedByPathElseByName)
