@@ -161,6 +161,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
       services_(std::move(services))
 {
     Form1 = this;
+    // Before the controls exist, which take it as they are made: set after,
+    // it would be passed down to every one of them again.
+    setFont(SongTi(12));
     setupUi(this);
     setFixedSize(335, 508);
     ApplyFonts();
@@ -271,20 +274,15 @@ TForm1::~TForm1()
 
 void TForm1::ApplyFonts()
 {
-    setFont(SongTi(12));
     const QFont big = SongTi(16);
     for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, EditSystime, ListBox1})
         w->setFont(big);
-    // The two colons sit in the gaps between the time fields only when every
-    // character is as wide as in SimSun (8 px at 16 px); a stand-in font is
-    // spaced to match.
-    QFont colons =
-        CjkFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                 QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("DejaVu Sans Mono")},
-                16);
-    const int cell = QFontMetrics(colons).horizontalAdvance(QLatin1Char(' '));
-    if (cell != 8)
-        colons.setLetterSpacing(QFont::AbsoluteSpacing, 8 - cell);
+    // The two colons sit in the gaps between the time fields when they are
+    // 48 px apart, six SimSun cells of 8 px; the fields' own font, whatever
+    // stands in for SimSun, is spaced to put them there.
+    QFont colons = big;
+    const qreal sixCells = QFontMetricsF(colons).horizontalAdvance(Label3->text().left(6));
+    colons.setLetterSpacing(QFont::AbsoluteSpacing, (48 - sixCells) / 6);
     Label3->setFont(colons);
     Label1->setFont(
         CjkFont({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")}, 29, true));
