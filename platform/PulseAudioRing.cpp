@@ -207,8 +207,9 @@ void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
 }
 
 // One ring: a connection to the sound server and the stream that loops the
-// clip, both driven by their own loop thread. Everything but the constructor,
-// Start, Restart and the destructor runs on that thread, under its lock.
+// clip, both driven by their own loop thread. A ring readied ahead connects
+// without a stream, which Play opens later. Everything but the constructor,
+// Start, Play and the destructor runs on that thread, under its lock.
 struct PulseAudioRing::Session
 {
     Session(const Library& pa, const WaveClip& clip, Complaint& complaint)
@@ -224,47 +225,23 @@ struct PulseAudioRing::Session
         }
         // Joins the loop thread; from here on nothing else touches the connection.
         pa.threaded_mainloop_stop(loop);
-        if (stream != nullptr) {
-            pa.stream_set_state_callback(stream, nullptr, nullptr);
-            pa.stream_set_write_callback(stream, nullptr, nullptr);
-            pa.stream_disconnect(stream);
-            pa.stream_unref(stream);
-        }
-        if (context != nullptr) {
-            pa.context_set_state_callback(context, nullptr, nullptr);
-            // The server drops the stream as soon as the connection closes.
-            pa.context_disconnect(context);
-            pa.context_unref(context);
-        }
+        Disconnect();
         pa.threaded_mainloop_free(loop);
     }
 
     // Connecting goes on in the loop thread; a session that failed at once
-    // comes back failed.
+    // comes back failed. Playing, it opens its stream as soon as it is connected.
     static std::unique_ptr<Session> Start(const Library& pa, const WaveClip& clip,
-                                          Complaint& complaint)
+                                          Complaint& complaint, bool play)
     {
         auto session = std::make_unique<Session>(pa, clip, complaint);
+        session->playing = play;
         session->loop = pa.threaded_mainloop_new();
         if (session->loop == nullptr) {
             session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
             return session;
         }
-        pa_proplist* properties = pa.proplist_new();
-        pa.proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vellidor");
-        pa.proplist_sets(properties, PA_PROP_APPLICATION_ID, "vellidor");
-        pa.proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vellidor");
-        session->context = pa.context_new_with_proplist(pa.threaded_mainloop_get_api(session->loop),
-                                                        "Vellidor", properties);
-        pa.proplist_free(properties);
-        if (session->context == nullptr) {
-            session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
-            return session;
-        }
-        pa.context_set_state_callback(session->context, &Session::OnContextState, session.get());
-        // Starting a sound server of our own would race the desktop's.
-        if (pa.context_connect(session->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            session->Fail(kUnreachable, pa.strerror(pa.context_errno(session->context)));
+        if (!session->Connect()) {
             return session;
         }
         if (pa.threaded_mainloop_start(session->loop) < 0) {
@@ -273,24 +250,82 @@ struct PulseAudioRing::Session
         return session;
     }
 
+    // A new connection in place of any old one; false when it failed at once.
+    bool Connect()
+    {
+        Disconnect();
+        pa_proplist* properties = pa.proplist_new();
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vellidor");
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_ID, "vellidor");
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vellidor");
+        context = pa.context_new_with_proplist(pa.threaded_mainloop_get_api(loop), "Vellidor",
+                                               properties);
+        pa.proplist_free(properties);
+        if (context == nullptr) {
+            Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
+            return false;
+        }
+        pa.context_set_state_callback(context, &Session::OnContextState, this);
+        // Starting a sound server of our own would race the desktop's.
+        if (pa.context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            Fail(kUnreachable, pa.strerror(pa.context_errno(context)));
+            return false;
+        }
+        return true;
+    }
+
+    void Disconnect()
+    {
+        if (stream != nullptr) {
+            pa.stream_set_state_callback(stream, nullptr, nullptr);
+            pa.stream_set_write_callback(stream, nullptr, nullptr);
+            pa.stream_disconnect(stream);
+            pa.stream_unref(stream);
+            stream = nullptr;
+        }
+        if (context != nullptr) {
+            pa.context_set_state_callback(context, nullptr, nullptr);
+            // The server drops the stream as soon as the connection closes.
+            pa.context_disconnect(context);
+            pa.context_unref(context);
+            context = nullptr;
+        }
+    }
+
     // Plays the clip from its beginning; false when this session is dead and
     // a new one must connect.
-    bool Restart()
+    bool Play()
     {
-        if (loop == nullptr || context == nullptr) {
+        if (loop == nullptr) {
             return false;
         }
         pa.threaded_mainloop_lock(loop);
-        const bool alive = !failed;
+        const bool alive = !failed && context != nullptr;
         if (alive) {
             position = 0;
-            if (stream != nullptr && pa.stream_get_state(stream) == PA_STREAM_READY) {
+            if (!playing) {
+                playing = true;
+                if (pa.context_get_state(context) == PA_CONTEXT_READY) {
+                    OpenStream();
+                }
+            } else if (stream != nullptr && pa.stream_get_state(stream) == PA_STREAM_READY) {
                 // Drops what is queued; the server asks for the clip's start next.
                 if (pa_operation* flush = pa.stream_flush(stream, nullptr, nullptr)) {
                     pa.operation_unref(flush);
                 }
             }
         }
+        pa.threaded_mainloop_unlock(loop);
+        return alive;
+    }
+
+    bool Alive()
+    {
+        if (loop == nullptr) {
+            return false;
+        }
+        pa.threaded_mainloop_lock(loop);
+        const bool alive = !failed && context != nullptr;
         pa.threaded_mainloop_unlock(loop);
         return alive;
     }
@@ -307,9 +342,20 @@ struct PulseAudioRing::Session
         const Library& pa = session->pa;
         switch (pa.context_get_state(context)) {
         case PA_CONTEXT_READY:
-            session->OpenStream();
+            if (session->playing) {
+                session->OpenStream();
+            }
             break;
         case PA_CONTEXT_FAILED:
+            // A connection readied ahead may have been lost just as its ring
+            // began (the server restarted): the ring connects again, once.
+            if (session->playing && !session->reconnected) {
+                session->reconnected = true;
+                if (!session->Connect()) {
+                    return;
+                }
+                break;
+            }
             session->Fail(kUnreachable, pa.strerror(pa.context_errno(context)));
             break;
         default:
@@ -388,6 +434,9 @@ struct PulseAudioRing::Session
     // Under the loop's lock once the loop runs.
     size_t position = 0;
     bool failed = false;
+    // Whether the stream is wanted; a readied session waits for Play.
+    bool playing = false;
+    bool reconnected = false;
 };
 
 PulseAudioRing::PulseAudioRing(QString clipPath, std::string library)
@@ -418,7 +467,9 @@ void PulseAudioRing::Wake()
 void PulseAudioRing::PrepareRing()
 {
     const std::lock_guard lock(mutex_);
-    if (loaded_ || prepareWanted_) {
+    // Once loaded, readying means a connection waiting for the ring; there is
+    // none to make without the library or the clip.
+    if (prepareWanted_ || (loaded_ && (!library_ || !clip_ || session_))) {
         return;
     }
     prepareWanted_ = true;
@@ -444,7 +495,7 @@ void PulseAudioRing::Run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || playWanted_ || (prepareWanted_ && !loaded_); });
+        wake_.wait(lock, [this] { return quit_ || playWanted_ || prepareWanted_; });
         if (quit_) {
             return;
         }
@@ -468,23 +519,24 @@ void PulseAudioRing::Run()
             }
             continue;
         }
+        const bool play = playWanted_;
         playWanted_ = false;
+        prepareWanted_ = false;
         if (!clip_) {
-            complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
+            if (play) {
+                complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
+            }
         } else if (!library_) {
             // Not on this machine; no later ring will find it either.
             complaint_.Tell(kUnreachable, loadError_.c_str());
-        } else {
-            StartSession();
+        } else if (play) {
+            if (!session_ || !session_->Play()) {
+                session_.reset();
+                session_ = Session::Start(*library_, *clip_, complaint_, true);
+            }
+        } else if (!session_ || !session_->Alive()) {
+            session_.reset();
+            session_ = Session::Start(*library_, *clip_, complaint_, false);
         }
     }
-}
-
-void PulseAudioRing::StartSession()
-{
-    if (session_ && session_->Restart()) {
-        return;
-    }
-    session_.reset();
-    session_ = Session::Start(*library_, *clip_, complaint_);
 }

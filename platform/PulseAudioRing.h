@@ -31,9 +31,10 @@ std::optional<WaveClip> ReadWaveClip(QByteArrayView file);
 // server that came up or restarted since the last ring is found. The library
 // is not linked: the ring's own thread opens it, with the clip, when a ring
 // is near or at the first ring. So the program neither maps it for the hours
-// no alarm is due nor runs without it, silently but saying why once, on a
-// machine that lacks it. Connecting happens on that thread too: an alarm's
-// notification never waits for the sound server.
+// no alarm is due nor fails to start, rather rings silently and says why once,
+// on a machine that lacks it. Connecting happens on that thread too, ahead of
+// the ring when it is readied: an alarm's notification never waits for the
+// sound server, and its sound waits only for its stream.
 class PulseAudioRing final : public Ring
 {
 public:
@@ -64,7 +65,6 @@ private:
     void Run();
     // Under mutex_.
     void Wake();
-    void StartSession();
 
     const QString clipPath_;
     const std::string libraryName_;
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<Library> library_;
     std::string loadError_;
     std::optional<WaveClip> clip_;
-    // Made by the ring's thread, ended by StopRing; under mutex_.
+    // Made by the ring's thread, readied or ringing; ended by StopRing; under mutex_.
     std::unique_ptr<Session> session_;
     std::thread thread_;
 };

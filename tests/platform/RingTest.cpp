@@ -49,6 +49,15 @@ bool WaitForStreams(int count)
     return QTest::qWaitFor([count] { return Streams() == count; }, kPatienceMs);
 }
 
+// Whether a client of ours is connected to the sound server.
+bool Connected()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
+    pactl.waitForFinished(kPatienceMs);
+    return pactl.readAllStandardOutput().contains("application.name = \"Vellidor\"");
+}
+
 // What the server knows of its playback streams, their properties included.
 QString StreamDetails()
 {
@@ -333,8 +342,10 @@ TEST(RingWithSoundServer, PlayOpensOneAudibleStreamAndStopEndsIt)
 TEST(RingWithSoundServer, ManyAlarmsInOneTickAreHeard)
 {
     const std::unique_ptr<Ring> ring = CreateRing();
-    // Readied ahead, as the window does when an alarm is near.
+    // Readied ahead, as the window does when an alarm is near: connected, silent.
     ring->PrepareRing();
+    ASSERT_TRUE(QTest::qWaitFor(Connected, kPatienceMs));
+    EXPECT_EQ(Streams(), 0);
     for (int round = 0; round < 2; ++round) {
         for (int alarm = 0; alarm < 20; ++alarm) {
             ring->PlayRing();
@@ -575,6 +586,24 @@ TEST_P(RingAcrossARestart, TheNextRingIsHeard)
 
     server.Stop();
     ASSERT_TRUE(server.Start());
+    ring->PlayRing();
+    ASSERT_TRUE(WaitForStreams(1)) << "the ring kept to the server that is gone";
+    EXPECT_GT(RecordedLevel(), kAudible);
+    ring->StopRing();
+    EXPECT_TRUE(WaitForStreams(0));
+}
+
+TEST(RingAndItsSoundServer, AConnectionReadiedBeforeARestartIsNotReliedOn)
+{
+    SoundServer server;
+    ASSERT_TRUE(server.Start());
+    const std::unique_ptr<Ring> ring = CreateRing();
+    ring->PrepareRing();
+    ASSERT_TRUE(QTest::qWaitFor(Connected, kPatienceMs));
+
+    server.Stop();
+    ASSERT_TRUE(server.Start());
+    ring->PrepareRing();
     ring->PlayRing();
     ASSERT_TRUE(WaitForStreams(1)) << "the ring kept to the server that is gone";
     EXPECT_GT(RecordedLevel(), kAudible);
