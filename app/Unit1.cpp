@@ -448,8 +448,9 @@ void TForm1::Timer_SYSTIMETimer()
             RefreshClockTexts(now);
 
         const QStringList entries = AlarmItems();
-        UpdateTrayHint(now, entries);
-        if (RingNear(now, entries))
+        const std::optional<NextRing> next = NextEntry(entries, now.time());
+        UpdateTrayHint(now, entries, next);
+        if (RingNear(now, next))
             services_.ring.PrepareRing();
         const SecondTracker::Tick tick = secondTracker_.Advance(now);
         QList<int> fired;
@@ -513,13 +514,13 @@ void TForm1::Present(const LocalNotification& notification, const QString& entry
         NotificationCenter1->Present(notification);
 }
 
-QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries) const
+QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries,
+                         const std::optional<NextRing>& next) const
 {
     QString hint = windowTitle();
-    const int next = NextEntry(entries, now.time());
-    if (next >= 0) {
-        hint += u"\n下一个提醒 " + EntryTime(entries[next]) + u' ' +
-                EntryMessage(entries[next]).left(kTrayHintMax);
+    if (next) {
+        const QString& entry = entries[next->index];
+        hint += u"\n下一个提醒 " + EntryTime(entry) + u' ' + EntryMessage(entry).left(kTrayHintMax);
     }
     if (countdown_.state() == Countdown::State::Running) {
         const qint64 left = countdown_.RemainingMs(services_.clock.MonotonicMs());
@@ -528,10 +529,9 @@ QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries) const
     return hint.left(kTrayHintMax);
 }
 
-bool TForm1::RingNear(const QDateTime& now, const QStringList& entries) const
+bool TForm1::RingNear(const QDateTime& now, const std::optional<NextRing>& next) const
 {
-    const std::optional<int> entry = SecondsToNextEntry(entries, now.time());
-    if (entry && *entry <= kRingLeadSecs)
+    if (next && next->inSeconds <= kRingLeadSecs)
         return true;
     if (countdown_.state() == Countdown::State::Running &&
         countdown_.RemainingMs(services_.clock.MonotonicMs()) <= kRingLeadSecs * 1000)
@@ -541,17 +541,19 @@ bool TForm1::RingNear(const QDateTime& now, const QStringList& entries) const
     });
 }
 
-void TForm1::UpdateTrayHint(const QDateTime& now, const QStringList& entries)
+void TForm1::UpdateTrayHint(const QDateTime& now, const QStringList& entries,
+                            const std::optional<NextRing>& next)
 {
     // Compared first: the hidden program must not wake the tray every second.
-    const QString hint = TrayHint(now, entries);
+    const QString hint = TrayHint(now, entries, next);
     if (TrayIcon1->toolTip() != hint)
         TrayIcon1->setToolTip(hint);
 }
 
 void TForm1::UpdateTrayHint(const QDateTime& now)
 {
-    UpdateTrayHint(now, AlarmItems());
+    const QStringList entries = AlarmItems();
+    UpdateTrayHint(now, entries, NextEntry(entries, now.time()));
 }
 
 void TForm1::ReportMissed(const QStringList& missed)

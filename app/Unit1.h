@@ -153,11 +153,13 @@ private:
     void Snooze(const QString& name);
     void ReportMissed(const QStringList& missed);
     // The caption, the next alarm and the countdown's end, as the tray shows them.
-    QString TrayHint(const QDateTime& now, const QStringList& entries) const;
-    void UpdateTrayHint(const QDateTime& now, const QStringList& entries);
+    QString TrayHint(const QDateTime& now, const QStringList& entries,
+                     const std::optional<NextRing>& next) const;
+    void UpdateTrayHint(const QDateTime& now, const QStringList& entries,
+                        const std::optional<NextRing>& next);
     void UpdateTrayHint(const QDateTime& now);
     // Whether an entry, the countdown or a snooze rings soon.
-    bool RingNear(const QDateTime& now, const QStringList& entries) const;
+    bool RingNear(const QDateTime& now, const std::optional<NextRing>& next) const;
     void DropSnoozesOfRemovedEntries();
     void AppendEntry(const QString& entry);
     void ShowRefusal(const QString& text);

@@ -138,19 +138,11 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
     return tick;
 }
 
-namespace {
-
-struct Next
-{
-    int index = -1;
-    int wait = 0;
-};
-
-Next FindNext(const QStringList& entries, const QTime& now)
+std::optional<NextRing> NextEntry(const QStringList& entries, const QTime& now)
 {
     constexpr int kDay = 24 * 60 * 60;
     const int current = now.msecsSinceStartOfDay() / 1000;
-    Next best{-1, kDay + 1};
+    std::optional<NextRing> best;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const std::optional<int> second = EntrySecondOfDay(entries[i]);
         if (!second)
@@ -159,23 +151,8 @@ Next FindNext(const QStringList& entries, const QTime& now)
         int wait = (*second - current + kDay) % kDay;
         if (wait == 0)
             wait = kDay;
-        if (wait < best.wait)
-            best = {static_cast<int>(i), wait};
+        if (!best || wait < best->inSeconds)
+            best = NextRing{static_cast<int>(i), wait};
     }
     return best;
-}
-
-} // namespace
-
-int NextEntry(const QStringList& entries, const QTime& now)
-{
-    return FindNext(entries, now).index;
-}
-
-std::optional<int> SecondsToNextEntry(const QStringList& entries, const QTime& now)
-{
-    const Next next = FindNext(entries, now);
-    if (next.index < 0)
-        return std::nullopt;
-    return next.wait;
 }

@@ -36,10 +36,15 @@ QString ClockText(const QDateTime& time);
 std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale);
 
 // The entry that rings next after the second of now (wrapping past midnight;
-// the first in list order among entries of one time), or -1 when none can ring.
-int NextEntry(const QStringList& entries, const QTime& now);
-// Whole seconds from the second of now until that entry rings; empty when none can.
-std::optional<int> SecondsToNextEntry(const QStringList& entries, const QTime& now);
+// the first in list order among entries of one time), and the whole seconds
+// from the second of now until it does.
+struct NextRing
+{
+    int index = -1;
+    int inSeconds = 0;
+};
+// Empty when no entry can ring.
+std::optional<NextRing> NextEntry(const QStringList& entries, const QTime& now);
 
 // Indices of the entries whose time part equals clockText exactly.
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);

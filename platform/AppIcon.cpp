@@ -12,7 +12,7 @@ QIcon AppIcon()
     QIcon icon;
     const QDir folder(QStringLiteral(":/icons"));
     // Told apart by hand: a name filter would build a regular expression, and
-    // bring its library's pages in, for eight names.
+    // bring its library's pages in, for a handful of names.
     for (const QString& name : folder.entryList(QDir::Files)) {
         if (!name.startsWith(u"vellidor-") || !name.endsWith(u".png"))
             continue;

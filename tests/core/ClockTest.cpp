@@ -398,8 +398,9 @@ class NextEntryTest : public testing::TestWithParam<NextCase>
 
 TEST_P(NextEntryTest, IsTheFirstToRingAfterNow)
 {
-    EXPECT_EQ(NextEntry(GetParam().entries, GetParam().now), GetParam().next);
-    EXPECT_EQ(SecondsToNextEntry(GetParam().entries, GetParam().now), GetParam().inSeconds);
+    const std::optional<NextRing> next = NextEntry(GetParam().entries, GetParam().now);
+    EXPECT_EQ(next ? next->index : -1, GetParam().next);
+    EXPECT_EQ(next ? std::optional(next->inSeconds) : std::nullopt, GetParam().inSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
