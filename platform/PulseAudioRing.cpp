@@ -333,7 +333,11 @@ struct PulseAudioRing::Session
     void Fail(const char* what, const char* reason)
     {
         failed = true;
-        complaint.Tell(what, reason);
+        // A connection readied for a ring that has not come is only made again
+        // by that ring, which tells if it too fails.
+        if (playing) {
+            complaint.Tell(what, reason);
+        }
     }
 
     static void OnContextState(pa_context* context, void* userdata)

@@ -595,6 +595,7 @@ TEST_P(RingAcrossARestart, TheNextRingIsHeard)
 
 TEST(RingAndItsSoundServer, AConnectionReadiedBeforeARestartIsNotReliedOn)
 {
+    const StderrCapture stderrCapture;
     SoundServer server;
     ASSERT_TRUE(server.Start());
     const std::unique_ptr<Ring> ring = CreateRing();
@@ -609,6 +610,8 @@ TEST(RingAndItsSoundServer, AConnectionReadiedBeforeARestartIsNotReliedOn)
     EXPECT_GT(RecordedLevel(), kAudible);
     ring->StopRing();
     EXPECT_TRUE(WaitForStreams(0));
+    EXPECT_EQ(stderrCapture.Complaints(), QStringList())
+        << "the loss of a connection no ring used was told as a ring that failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(RingAndItsSoundServer, RingAcrossARestart, ::testing::Bool(),
