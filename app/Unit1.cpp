@@ -2,11 +2,12 @@
 
 #include "AlarmEntry.h"
 #include "AppIcon.h"
-#include "Autostart.h"
 #include "ErrorSink.h"
 #include "Launcher.h"
+#include "LoginStart.h"
 #include "MissedAlarms.h"
 #include "Notifier.h"
+#include "Product.h"
 #include "ProductPage.h"
 #include "Ring.h"
 #include "TrayClicks.h"
@@ -319,7 +320,7 @@ void TForm1::FormCreate()
 {
     Guarded([&] {
         SoftId = QStringLiteral("Quorvantel");
-        SoftName = QStringLiteral("Vellidor");
+        SoftName = Product::Name();
         setWindowTitle(SoftName + Edit_SoftVer->text());
         PageControl1->setTabText(0, SoftName);
         Label2->setText(services_.siteHost + u' ');
@@ -339,8 +340,7 @@ void TForm1::FormCreate()
             });
         });
         // A launcher that cannot be written must not cost the alarm list.
-        Guarded(
-            [&] { services_.launcher.Write(services_.executablePath, SoftName, QString(), -1); });
+        Guarded([&] { services_.launcher.Write(services_.executablePath, SoftName); });
         LoadAlarmList();
         UpdateTrayHint(services_.clock.Now());
     });

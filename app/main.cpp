@@ -7,6 +7,7 @@
 #include "ExecutableFolder.h"
 #include "LocaleCodec.h"
 #include "Platform.h"
+#include "Product.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
@@ -43,7 +44,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
-    QApplication::setApplicationName(QStringLiteral("Vellidor"));
+    QApplication::setApplicationName(Product::Name());
     InstallQtTranslations(app, QLocale::system());
 
     // Found through the system rather than Qt, which gives up on a folder

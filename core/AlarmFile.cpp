@@ -1,6 +1,7 @@
 #include "AlarmFile.h"
 
 #include "AppError.h"
+#include "SystemReason.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,11 +165,6 @@ std::optional<QString> Utf16WithoutMark(QByteArrayView body, const QByteArray& c
             return std::nullopt;
     }
     return text;
-}
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Qt has its own words for a folder or a file it may not write, and puts the

@@ -1,5 +1,7 @@
 #include "AppIcon.h"
 
+#include "Product.h"
+
 #include <QDir>
 #include <QImageReader>
 #include <QPixmap>
@@ -14,7 +16,7 @@ QIcon AppIcon()
     // Told apart by hand: a name filter would build a regular expression, and
     // bring its library's pages in, for a handful of names.
     for (const QString& name : folder.entryList(QDir::Files)) {
-        if (!name.startsWith(u"vellidor-") || !name.endsWith(u".png"))
+        if (!name.startsWith(Product::Id() + u'-') || !name.endsWith(u".png"))
             continue;
         QImageReader reader(folder.filePath(name), "png");
         reader.setAutoDetectImageFormat(false);

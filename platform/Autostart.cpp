@@ -1,6 +1,7 @@
 #include "Autostart.h"
 
 #include "DesktopEntry.h"
+#include "Product.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,7 @@ bool StartsThis(const QHash<QString, QString>& values, const QString& executable
 
 QString AutostartEntryPath()
 {
-    return DesktopEntry::AutostartFolder() + u"/Vellidor.desktop";
+    return DesktopEntry::AutostartFolder() + u'/' + Product::Name() + u".desktop";
 }
 
 bool AutostartEnabled(const QString& executablePath)
@@ -127,13 +128,14 @@ bool SetAutostart(const QString& executablePath, bool enabled)
         return false;
     QString icon = DesktopEntry::BesideIcon(target.absolutePath());
     if (icon.isEmpty())
-        icon = QStringLiteral("vellidor");
+        icon = Product::Id();
     using DesktopEntry::EscapeValue;
     const QString entry = u"[Desktop Entry]\n"
                           u"Type=Application\n"
                           u"Version=1.0\n"
-                          u"Name=Vellidor\n"
-                          u"Name[zh_CN]=Vellidor 闹钟\n"
+                          u"Name=" +
+                          Product::Name() + u"\nName[zh_CN]=" + Product::Name() +
+                          u" 闹钟\n"
                           u"Comment=Daily alarms, started at login\n"
                           u"Comment[zh_CN]=每日闹钟，登录时启动\n"
                           u"Exec=" +

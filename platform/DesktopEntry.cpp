@@ -1,5 +1,7 @@
 #include "DesktopEntry.h"
 
+#include "Product.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -88,7 +90,7 @@ QString QuoteExecArgument(const QString& argument)
 
 QString BesideIcon(const QString& folder)
 {
-    const QFileInfo icon(folder + u"/vellidor.png");
+    const QFileInfo icon(folder + u'/' + Product::Id() + u".png");
     return icon.isFile() ? icon.absoluteFilePath() : QString();
 }
 

@@ -1,5 +1,7 @@
 #include "ExecutableFolder.h"
 
+#include "SystemReason.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,11 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The whole target of a link, however long.
 QByteArray ReadLink(const QByteArray& link, int& error)

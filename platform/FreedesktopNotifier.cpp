@@ -1,5 +1,7 @@
 #include "FreedesktopNotifier.h"
 
+#include "Product.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -13,7 +15,7 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kAppName = QStringLiteral("Vellidor");
+const QString kAppName = Product::Name();
 // A click on the notification's body invokes the action named "default".
 const QString kDefaultAction = QStringLiteral("default");
 const QString kDefaultActionLabel = QStringLiteral("知道了");
@@ -154,7 +156,7 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency));
         hints.insert(QStringLiteral("suppress-sound"), true);
     }
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vellidor"));
+    hints.insert(QStringLiteral("desktop-entry"), Product::Id());
     call.setArguments(
         {kAppName, shown.id, appIcon_, notification.title, body, actions, hints, qint32(-1)});
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);

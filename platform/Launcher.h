@@ -7,7 +7,7 @@ class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    // The arguments of CreateAppShortcut; false when nothing was written.
-    virtual bool Write(const QString& target, const QString& name, const QString& folder,
-                       int csidl) = 0;
+    // A launcher named name on the user's desktop that starts target; false
+    // when nothing was written.
+    virtual bool Write(const QString& target, const QString& name) = 0;
 };

@@ -1,8 +1,10 @@
 #include "Platform.h"
 
+#include "Autostart.h"
 #include "DesktopEntry.h"
 #include "DesktopUrlOpener.h"
 #include "FreedesktopNotifier.h"
+#include "Product.h"
 #include "PulseAudioRing.h"
 #include "Unit_Shortcuts.h"
 
@@ -25,10 +27,10 @@ public:
         QString appIcon = DesktopEntry::BesideIcon(QCoreApplication::applicationDirPath());
         const bool installed =
             !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                    QStringLiteral("icons/hicolor/48x48/apps/vellidor.png"))
+                                    u"icons/hicolor/48x48/apps/" + Product::Id() + u".png")
                  .isEmpty();
         if (appIcon.isEmpty() && installed)
-            appIcon = QStringLiteral("vellidor");
+            appIcon = Product::Id();
         return new FreedesktopNotifier(QDBusConnection::sessionBus(), appIcon, parent);
     }
 };
@@ -36,10 +38,9 @@ public:
 class DesktopFileLauncher final : public Launcher
 {
 public:
-    bool Write(const QString& target, const QString& name, const QString& folder,
-               int csidl) override
+    bool Write(const QString& target, const QString& name) override
     {
-        return CreateAppShortcut(target, name, folder, csidl);
+        return CreateAppShortcut(target, name, QString(), ShortcutFolder::None);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "PulseAudioRing.h"
 
+#include "Product.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -255,10 +257,10 @@ struct PulseAudioRing::Session
     {
         Disconnect();
         pa_proplist* properties = pa.proplist_new();
-        pa.proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Vellidor");
-        pa.proplist_sets(properties, PA_PROP_APPLICATION_ID, "vellidor");
-        pa.proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "vellidor");
-        context = pa.context_new_with_proplist(pa.threaded_mainloop_get_api(loop), "Vellidor",
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_NAME, Product::kName);
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_ID, Product::kId);
+        pa.proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, Product::kId);
+        context = pa.context_new_with_proplist(pa.threaded_mainloop_get_api(loop), Product::kName,
                                                properties);
         pa.proplist_free(properties);
         if (context == nullptr) {

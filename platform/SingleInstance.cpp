@@ -1,5 +1,8 @@
 #include "SingleInstance.h"
 
+#include "Product.h"
+#include "SystemReason.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -62,11 +65,6 @@ QByteArray AlarmFileIdentity(const QString& alarmFilePath)
     const QString canonical = QFileInfo(file.absolutePath()).canonicalFilePath();
     return QFile::encodeName((canonical.isEmpty() ? file.absolutePath() : canonical) +
                              QLatin1Char('/') + file.fileName());
-}
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 struct SocketAddress
@@ -187,7 +185,7 @@ SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFold
         runtime_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const QByteArray hash =
         QCryptographicHash::hash(AlarmFileIdentity(alarmFilePath), QCryptographicHash::Sha256);
-    key_ = QStringLiteral("vellidor-") + QString::fromLatin1(hash.toHex().left(24));
+    key_ = Product::Id() + u'-' + QString::fromLatin1(hash.toHex().left(24));
 }
 
 SingleInstance::~SingleInstance()

@@ -1,6 +1,7 @@
 #include "Unit_Shortcuts.h"
 
 #include "DesktopEntry.h"
+#include "Product.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,7 @@ bool CreateAppShortcut(const QString& target, const QString& name, const QString
     const QString targetDir = targetInfo.absolutePath();
     QString icon = DesktopEntry::BesideIcon(targetDir);
     if (icon.isEmpty())
-        icon = QStringLiteral("vellidor");
+        icon = Product::Id();
 
     const QString entry = u"[Desktop Entry]\n"
                           u"Type=Application\n"

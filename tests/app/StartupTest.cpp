@@ -40,8 +40,7 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     std::sort(sides.begin(), sides.end());
     EXPECT_EQ(sides, QList<int>({16, 22, 24, 32, 48, 64}));
 
-    const QList<FakeLauncher::Call> expected = {
-        {ExePath(), QStringLiteral("Vellidor"), QString(), -1}};
+    const QList<FakeLauncher::Call> expected = {{ExePath(), QStringLiteral("Vellidor")}};
     EXPECT_EQ(launcher.calls, expected);
 
     EXPECT_EQ(Items(),

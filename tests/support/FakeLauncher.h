@@ -15,15 +15,12 @@ public:
     {
         QString target;
         QString name;
-        QString folder;
-        int csidl = 0;
         bool operator==(const Call&) const = default;
     };
 
-    bool Write(const QString& target, const QString& name, const QString& folder,
-               int csidl) override
+    bool Write(const QString& target, const QString& name) override
     {
-        calls.append({target, name, folder, csidl});
+        calls.append({target, name});
         if (onCall)
             onCall();
         return result;

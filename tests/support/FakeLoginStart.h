@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Autostart.h"
+#include "LoginStart.h"
 
 // The login entry as a flag, with a folder that may refuse the change.
 class FakeLoginStart final : public LoginStart

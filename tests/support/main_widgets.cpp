@@ -1,3 +1,5 @@
+#include "Product.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,6 @@ int main(int argc, char* argv[])
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellidor"));
+    QApplication::setApplicationName(Product::Name());
     return RUN_ALL_TESTS();
 }
