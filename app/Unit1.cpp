@@ -5,7 +5,6 @@
 #include "ErrorSink.h"
 #include "Launcher.h"
 #include "LoginStart.h"
-#include "MissedAlarms.h"
 #include "Notifier.h"
 #include "Product.h"
 #include "ProductPage.h"
@@ -44,13 +43,6 @@ namespace {
 // The clock tick lands this long after the second boundary, so that the
 // clock read in the tick already shows the new second.
 constexpr int kTickPastBoundaryMs = 5;
-
-// The tray keeps no more of a hint than this.
-constexpr qsizetype kTrayHintMax = 127;
-
-// The ring is readied this long before it is due: ahead of a loaded machine's
-// delays, yet not held through the hours when nothing is due.
-constexpr qint64 kRingLeadSecs = 120;
 
 // An entry longer than this is shown cut short: laying out a line of
 // megabytes on every repaint would starve the clock.
@@ -322,13 +314,14 @@ void TForm1::FormCreate()
         SoftId = QStringLiteral("Quorvantel");
         SoftName = Product::Name();
         setWindowTitle(SoftName + Edit_SoftVer->text());
+        schedule_.SetCaption(windowTitle());
         PageControl1->setTabText(0, SoftName);
         Label2->setText(services_.siteHost + u' ');
         // A longer host than the layout made room for grows the label rather
         // than losing its end.
         Label2->resize(std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
         ShowListLocation();
-        TrayIcon1->setToolTip(windowTitle().left(kTrayHintMax));
+        TrayIcon1->setToolTip(windowTitle().left(AlarmSchedule::kTrayHintMax));
         TrayIcon1->setIcon(windowIcon());
         // Both ask the desktop and wait for its answers, which the first frame
         // need not.
@@ -342,7 +335,7 @@ void TForm1::FormCreate()
         // A launcher that cannot be written must not cost the alarm list.
         Guarded([&] { services_.launcher.Write(services_.executablePath, SoftName); });
         LoadAlarmList();
-        UpdateTrayHint(services_.clock.Now());
+        UpdateTrayHint();
     });
 }
 
@@ -400,7 +393,7 @@ void TForm1::LoadAlarmList()
 
 void TForm1::SaveAlarmList()
 {
-    UpdateTrayHint(services_.clock.Now());
+    UpdateTrayHint();
     alarmWriteBack_ = AlarmFile(services_.listCodec)
                           .Save(AlarmPath(), AlarmItems(), alarmWriteBack_, AlarmShown());
 }
@@ -417,7 +410,7 @@ void TForm1::RemoveSelected()
     if (row >= 0) {
         delete ListBox1->takeItem(row);
         // A snoozed alarm whose entry was deleted or edited does not come back.
-        DropSnoozesOfRemovedEntries();
+        schedule_.EntriesChanged(AlarmItems());
     }
     // Qt hands the selection on to a neighbour; the next 删除 or 编辑 must not
     // act on an entry the user never chose.
@@ -439,47 +432,32 @@ void TForm1::ArmSysTimer(const QDateTime& now)
 void TForm1::Timer_SYSTIMETimer()
 {
     Guarded([&] {
-        const QDateTime now = services_.clock.Now();
+        const ClockReading now = ReadClock();
         // Re-armed first: an error below must not stop the clock.
-        ArmSysTimer(now);
+        ArmSysTimer(now.wall);
         // Hidden in the tray there is nothing to repaint; showing the window
         // brings both texts up to date.
         if (isVisible())
-            RefreshClockTexts(now);
-
-        const QStringList entries = AlarmItems();
-        const std::optional<NextRing> next = NextEntry(entries, now.time());
-        UpdateTrayHint(now, entries, next);
-        if (RingNear(now, next))
-            services_.ring.PrepareRing();
-        const SecondTracker::Tick tick = secondTracker_.Advance(now);
-        QList<int> fired;
-        for (const QString& clockText : tick.clockTexts)
-            fired += MatchingEntries(entries, clockText);
-        if (tick.skipped)
-            ReportMissed(MissedEntries(entries, *tick.skipped));
-        QList<Snoozed> due;
-        for (qsizetype i = 0; i < snoozed_.size();) {
-            if (snoozed_[i].dueSecs <= now.toSecsSinceEpoch())
-                due.append(snoozed_.takeAt(i));
-            else
-                ++i;
-        }
-        if (fired.isEmpty() && due.isEmpty())
-            return;
-        // One start however many alarms this tick holds: restarts in quick
-        // succession can leave a sound device playing silence.
-        services_.ring.PlayRing();
-        for (const int index : fired) {
-            const QString& entry = entries.at(index);
-            Present({QStringLiteral("MyNotification") + EntryTime(entry),
-                     QStringLiteral("信息提示"), QStringLiteral("通知内容") + EntryMessage(entry),
-                     true},
-                    entry);
-        }
-        for (const Snoozed& again : due)
-            Present(again.notification, again.entry);
+            RefreshClockTexts(now.wall);
+        CarryOut(schedule_.Tick(now, AlarmItems()));
     });
+}
+
+void TForm1::CarryOut(const TickPlan& plan)
+{
+    ShowTrayHint(plan.trayHint);
+    // A ring that cannot start must not cost the notifications, nor one
+    // notification the next.
+    if (plan.readyRing)
+        Guarded([&] { services_.ring.PrepareRing(); });
+    if (plan.missed)
+        Guarded([&] { Present(*plan.missed); });
+    // One start however many alarms this tick holds: restarts in quick
+    // succession can leave a sound device playing silence.
+    if (plan.ring)
+        Guarded([&] { services_.ring.PlayRing(); });
+    for (const LocalNotification& notice : plan.notices)
+        Guarded([&] { Present(notice); });
 }
 
 void TForm1::RefreshClockTexts(const QDateTime& now)
@@ -498,92 +476,37 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
 {
     Guarded([&] {
-        // The list of missed alarms only informs; it never rang.
-        if (name == kMissedName)
-            return;
-        services_.ring.StopRing();
+        if (AlarmSchedule::Silences(name))
+            services_.ring.StopRing();
     });
 }
 
-void TForm1::Present(const LocalNotification& notification, const QString& entry)
+void TForm1::Present(const LocalNotification& notification)
 {
-    lastPresented_.insert(notification.name, {0, notification, entry});
     CreateNotificationCenter();
     // The notifier itself knows whether, or once, a server is there.
     if (NotificationCenter1)
         NotificationCenter1->Present(notification);
 }
 
-QString TForm1::TrayHint(const QDateTime& now, const QStringList& entries,
-                         const std::optional<NextRing>& next) const
-{
-    QString hint = windowTitle();
-    if (next) {
-        const QString& entry = entries[next->index];
-        hint += u"\n下一个提醒 " + EntryTime(entry) + u' ' + EntryMessage(entry).left(kTrayHintMax);
-    }
-    if (countdown_.state() == Countdown::State::Running) {
-        const qint64 left = countdown_.RemainingMs(services_.clock.MonotonicMs());
-        hint += u"\n倒计时至 " + ClockText(now.addMSecs(left));
-    }
-    return hint.left(kTrayHintMax);
-}
-
-bool TForm1::RingNear(const QDateTime& now, const std::optional<NextRing>& next) const
-{
-    if (next && next->inSeconds <= kRingLeadSecs)
-        return true;
-    if (countdown_.state() == Countdown::State::Running &&
-        countdown_.RemainingMs(services_.clock.MonotonicMs()) <= kRingLeadSecs * 1000)
-        return true;
-    return std::any_of(snoozed_.cbegin(), snoozed_.cend(), [&](const Snoozed& s) {
-        return s.dueSecs - now.toSecsSinceEpoch() <= kRingLeadSecs;
-    });
-}
-
-void TForm1::UpdateTrayHint(const QDateTime& now, const QStringList& entries,
-                            const std::optional<NextRing>& next)
+void TForm1::ShowTrayHint(const QString& hint)
 {
     // Compared first: the hidden program must not wake the tray every second.
-    const QString hint = TrayHint(now, entries, next);
     if (TrayIcon1->toolTip() != hint)
         TrayIcon1->setToolTip(hint);
 }
 
-void TForm1::UpdateTrayHint(const QDateTime& now)
+void TForm1::UpdateTrayHint()
 {
-    const QStringList entries = AlarmItems();
-    UpdateTrayHint(now, entries, NextEntry(entries, now.time()));
-}
-
-void TForm1::ReportMissed(const QStringList& missed)
-{
-    // Skipped by a suspended laptop or a clock set forward: told, not rung.
-    if (missed.isEmpty())
-        return;
-    CreateNotificationCenter();
-    if (NotificationCenter1)
-        NotificationCenter1->Present({kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)});
+    ShowTrayHint(schedule_.TrayHint(ReadClock(), AlarmItems()));
 }
 
 void TForm1::Snooze(const QString& name)
 {
     Guarded([&] {
         services_.ring.StopRing();
-        const auto found = lastPresented_.constFind(name);
-        if (found == lastPresented_.cend())
-            return;
-        Snoozed again = *found;
-        again.dueSecs = services_.clock.Now().toSecsSinceEpoch() + kSnoozeSecs;
-        snoozed_.append(again);
+        schedule_.Snooze(name, ReadClock());
     });
-}
-
-void TForm1::DropSnoozesOfRemovedEntries()
-{
-    const QStringList entries = AlarmItems();
-    snoozed_.removeIf(
-        [&](const Snoozed& s) { return !s.entry.isNull() && !entries.contains(s.entry); });
 }
 
 void TForm1::StoreEntry(bool replaceSelected)
@@ -660,7 +583,8 @@ void TForm1::Button4Click()
 void TForm1::FollowCountdown(qint64 nowMonotonicMs)
 {
     const QString caption = Button1->text();
-    switch (countdown_.state()) {
+    const Countdown& countdown = schedule_.CountdownTimer();
+    switch (countdown.CurrentState()) {
     case Countdown::State::Ready:
         SetTextIfChanged(Button1, QStringLiteral("开始"));
         Timer1->stop();
@@ -670,7 +594,7 @@ void TForm1::FollowCountdown(qint64 nowMonotonicMs)
         // Armed for the moment the shown second changes, not a second on from
         // this tick, so late ticks do not add up.
         Timer1->start(static_cast<int>(
-            std::clamp<qint64>(countdown_.MsUntilNextTick(nowMonotonicMs), 1, 1000)));
+            std::clamp<qint64>(countdown.MsUntilNextTick(nowMonotonicMs), 1, 1000)));
         break;
     case Countdown::State::Ended:
         SetTextIfChanged(Button1, QStringLiteral("结束"));
@@ -680,7 +604,7 @@ void TForm1::FollowCountdown(qint64 nowMonotonicMs)
     // The hint names the countdown's end, which only a new state changes; the
     // clock's own tick keeps the rest of it current.
     if (Button1->text() != caption)
-        UpdateTrayHint(services_.clock.Now());
+        UpdateTrayHint();
 }
 
 void TForm1::Button1Click()
@@ -694,11 +618,11 @@ void TForm1::Button1Click()
         CountMinutes = SpinEdit2->value();
         CountSeconds = SpinEdit3->value();
         const qint64 now = services_.clock.MonotonicMs();
-        if (countdown_.state() == Countdown::State::Ready) {
-            countdown_.Start(CountHours, CountMinutes, CountSeconds, now);
+        if (schedule_.CountdownTimer().CurrentState() == Countdown::State::Ready) {
+            schedule_.StartCountdown(CountHours, CountMinutes, CountSeconds, now);
             Label1->setVisible(true);
         } else {
-            countdown_.Stop();
+            schedule_.StopCountdown();
             Label1->setText(QStringLiteral("00:00:00"));
             services_.ring.StopRing();
         }
@@ -710,23 +634,20 @@ void TForm1::Timer1Timer()
 {
     Guarded([&] {
         const qint64 now = services_.clock.MonotonicMs();
-        if (countdown_.state() != Countdown::State::Running) {
+        if (schedule_.CountdownTimer().CurrentState() != Countdown::State::Running) {
             FollowCountdown(now);
             return;
         }
-        const Countdown::TickResult tick = countdown_.Tick(now);
-        CountHours = static_cast<qint32>(tick.display.hours);
-        CountMinutes = tick.display.minutes;
-        CountSeconds = tick.display.seconds;
-        SetTextIfChanged(Label1, Countdown::Format(tick.display));
+        const AlarmSchedule::CountdownStep step = schedule_.TickCountdown(now);
+        CountHours = static_cast<qint32>(step.display.hours);
+        CountMinutes = step.display.minutes;
+        CountSeconds = step.display.seconds;
+        SetTextIfChanged(Label1, Countdown::Format(step.display));
         // Shown as ended before the ring starts, which may fail.
         FollowCountdown(now);
-        if (tick.ring) {
-            services_.ring.PlayRing();
-            // Seen also while the window is hidden; its action stops the ring.
-            Present({QStringLiteral("MyNotificationCountdown"), QStringLiteral("倒计时结束"),
-                     Countdown::Format(countdown_.SetTo()), true},
-                    QString());
+        if (step.ended) {
+            Guarded([&] { services_.ring.PlayRing(); });
+            Present(*step.ended);
         }
     });
 }

@@ -4,12 +4,11 @@
 
 #include "AlarmEntry.h"
 #include "AlarmFile.h"
+#include "AlarmSchedule.h"
 #include "AppError.h"
 #include "Clock.h"
-#include "Countdown.h"
 #include "Notifier.h"
 
-#include <QHash>
 #include <QMenu>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -123,7 +122,7 @@ private:
         try {
             body();
         } catch (const AppError& e) {
-            ShowError(e.message());
+            ShowError(e.Message());
         } catch (const std::exception& e) {
             ShowError(QString::fromLocal8Bit(e.what()));
         } catch (...) {
@@ -134,7 +133,10 @@ private:
     void LogError(const QString& text) noexcept;
 
     void ApplyFonts();
+    ClockReading ReadClock() const { return ClockReading::Of(services_.clock); }
     void ArmSysTimer(const QDateTime& now);
+    // Does what a tick of the schedule decided, each step on its own.
+    void CarryOut(const TickPlan& plan);
     void RefreshClockTexts(const QDateTime& now);
     // The caption, Timer1 and the tray follow the countdown's state.
     void FollowCountdown(qint64 nowMonotonicMs);
@@ -147,41 +149,19 @@ private:
     void ShowListLocation();
     void CreateNotificationCenter();
     void StoreEntry(bool replaceSelected);
-    // Presents a notification and remembers it, with the entry it is for
-    // (null for the countdown), should the user snooze it.
-    void Present(const LocalNotification& notification, const QString& entry);
+    void Present(const LocalNotification& notification);
     void Snooze(const QString& name);
-    void ReportMissed(const QStringList& missed);
-    // The caption, the next alarm and the countdown's end, as the tray shows them.
-    QString TrayHint(const QDateTime& now, const QStringList& entries,
-                     const std::optional<NextRing>& next) const;
-    void UpdateTrayHint(const QDateTime& now, const QStringList& entries,
-                        const std::optional<NextRing>& next);
-    void UpdateTrayHint(const QDateTime& now);
-    // Whether an entry, the countdown or a snooze rings soon.
-    bool RingNear(const QDateTime& now, const std::optional<NextRing>& next) const;
-    void DropSnoozesOfRemovedEntries();
+    void ShowTrayHint(const QString& hint);
+    void UpdateTrayHint();
     void AppendEntry(const QString& entry);
     void ShowRefusal(const QString& text);
     void ExitProgram();
     void QuitProgram();
 
-    struct Snoozed
-    {
-        qint64 dueSecs = 0; // wall clock, so a suspended laptop catches up at once
-        LocalNotification notification;
-        QString entry;
-    };
-    static constexpr qint64 kSnoozeSecs = 5 * 60;
-    static inline const QString kMissedName = QStringLiteral("MyNotificationMissed");
-
     FormServices services_;
-    QHash<QString, Snoozed> lastPresented_;
-    QList<Snoozed> snoozed_;
     // What the last load of time.dat allows a save over it.
     WriteBack alarmWriteBack_ = WriteBack::Unread();
-    SecondTracker secondTracker_;
-    Countdown countdown_;
+    AlarmSchedule schedule_;
     bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;

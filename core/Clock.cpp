@@ -12,18 +12,9 @@ qint64 SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr qint64 kSecondsPerDay = 86400;
-
 qint64 FloorDiv(qint64 a, qint64 b)
 {
     return a / b - (a % b < 0 ? 1 : 0);
-}
-
-// The clock's reading as a count of seconds, one day after another, whatever
-// the zone makes of it in real time.
-qint64 WallSecond(const QDateTime& time)
-{
-    return time.date().toJulianDay() * kSecondsPerDay + time.time().msecsSinceStartOfDay() / 1000;
 }
 
 QDateTime ReadingTime(qint64 reading)
@@ -69,6 +60,11 @@ qint64 SystemClock::MonotonicMs() const
     return SteadyMs() - origin_;
 }
 
+qint64 WallReading(const QDateTime& time)
+{
+    return time.date().toJulianDay() * kSecondsPerDay + time.time().msecsSinceStartOfDay() / 1000;
+}
+
 QString ClockText(const QDateTime& time)
 {
     // A literal ":" in the pattern: the locale's time separator plays no part.
@@ -109,7 +105,7 @@ QList<int> MatchingEntries(const QStringList& entries, const QString& clockText)
 
 SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
 {
-    const qint64 reading = WallSecond(now);
+    const qint64 reading = WallReading(now);
     const qint64 offset = reading - FloorDiv(now.toMSecsSinceEpoch(), 1000);
     Tick tick;
     if (!examined_ || *examined_ - reading > kMaxStepBackSeconds) {
@@ -140,7 +136,7 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
 
 std::optional<NextRing> NextEntry(const QStringList& entries, const QTime& now)
 {
-    constexpr int kDay = 24 * 60 * 60;
+    constexpr int kDay = kSecondsPerDay;
     const int current = now.msecsSinceStartOfDay() / 1000;
     std::optional<NextRing> best;
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -49,6 +49,13 @@ std::optional<NextRing> NextEntry(const QStringList& entries, const QTime& now);
 // Indices of the entries whose time part equals clockText exactly.
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);
 
+inline constexpr qint64 kSecondsPerDay = 86400;
+
+// A wall-clock reading as a count of seconds, from the Julian day zero as if
+// every day had 86400 of them: the clock's own count, whatever the zone makes
+// of it in real time.
+qint64 WallReading(const QDateTime& time);
+
 // A run of wall-clock seconds that no tick examined, both ends included. The
 // two are readings of the clock, date and time; they are held as UTC only so
 // that no zone rule moves them (an hour that daylight saving skips is a
@@ -78,8 +85,6 @@ public:
     };
 
     Tick Advance(const QDateTime& now);
-
-    void Reset() { examined_.reset(); }
 
 private:
     // The latest wall-clock second examined, counted from the Julian day zero

@@ -45,7 +45,7 @@ public:
     // and 1 once the time is up.
     qint64 MsUntilNextTick(qint64 nowMonotonicMs) const;
 
-    State state() const { return state_; }
+    State CurrentState() const { return state_; }
 
     // The time the running or ended countdown was set to, normalised
     // (90 seconds is 00:01:30; a negative total is zero).

@@ -9,20 +9,14 @@
 
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
 constexpr qsizetype kMaxBodyLines = 10;
-
-qint64 Reading(const QDateTime& time)
-{
-    return time.date().toJulianDay() * kSecondsPerDay + time.time().msecsSinceStartOfDay() / 1000;
-}
 
 } // namespace
 
 QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span)
 {
-    const qint64 first = Reading(span.first);
-    const qint64 last = Reading(span.last);
+    const qint64 first = WallReading(span.first);
+    const qint64 last = WallReading(span.last);
     const qint64 firstDay = span.first.date().toJulianDay() * kSecondsPerDay;
 
     std::vector<std::pair<qint64, qsizetype>> missed; // (when it passed, index)

@@ -1,18 +1,9 @@
 #pragma once
 
+#include "LocalNotification.h"
+
 #include <QObject>
 #include <QString>
-
-// A desktop notification as the alarm tick asks for it.
-struct LocalNotification
-{
-    QString name;      // identifies it: a later one with the same name replaces it on screen
-    QString title;     // first (heading) line
-    QString alertBody; // second line
-    // An alarm that rings: it stays on screen until acted on, the server adds
-    // no sound of its own, and it offers to come back in five minutes.
-    bool ringing = false;
-};
 
 // The desktop's notification service. Present() never blocks the caller.
 class Notifier : public QObject

@@ -39,15 +39,12 @@ TEST_F(WindowTest, TickShowsTheDateLineAndTheClockText)
 
 TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
 {
-    WriteDat(QByteArrayLiteral("08:00:00=first\r\n8:00:00=never\r\n08:00:01=later\r\n"
-                               "08:00:00=second\r\n"));
-    clock.SetNow(At(7, 59, 59));
-    TForm1& f = Open();
-    f.Timer_SYSTIMETimer();
+    OpenTicking(QByteArrayLiteral("08:00:00=first\r\n8:00:00=never\r\n08:00:01=later\r\n"
+                                  "08:00:00=second\r\n"),
+                At(7, 59, 59));
     EXPECT_EQ(ring.plays, 0);
 
-    clock.SetNow(At(8, 0, 0));
-    f.Timer_SYSTIMETimer();
+    TickAt(At(8, 0, 0));
     // One start of the ring for the tick, one notification per entry.
     EXPECT_EQ(ring.plays, 1);
     ASSERT_EQ(notifier->presented.size(), 2);
@@ -59,8 +56,7 @@ TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
     EXPECT_EQ(notifier->presented[1].alertBody, QStringLiteral("通知内容second"));
 
     // A second tick within the same second fires nothing again.
-    clock.SetNow(At(8, 0, 0, 900));
-    f.Timer_SYSTIMETimer();
+    TickAt(At(8, 0, 0, 900));
     EXPECT_EQ(ring.plays, 1);
 }
 
@@ -71,8 +67,7 @@ TEST_F(WindowTest, ALateTickCatchesUpOnTheSkippedSecond)
     TForm1& f = Open();
     f.show();
     f.Timer_SYSTIMETimer();
-    clock.SetNow(At(8, 0, 2, 10));
-    f.Timer_SYSTIMETimer();
+    TickAt(At(8, 0, 2, 10));
     EXPECT_EQ(ring.plays, 1);
     ASSERT_EQ(notifier->presented.size(), 1);
     EXPECT_EQ(notifier->presented[0].alertBody, QStringLiteral("通知内容skipped"));
@@ -87,10 +82,7 @@ TEST_F(WindowTest, WithoutANotificationServiceTheRingStillStarts)
         notifiers.available = false;
         notifier = nullptr;
         ring = FakeRing();
-        WriteDat(QByteArrayLiteral("08:00:00=x\r\n"));
-        clock.SetNow(At(8, 0, 0));
-        TForm1& f = Open();
-        f.Timer_SYSTIMETimer();
+        OpenTicking(QByteArrayLiteral("08:00:00=x\r\n"), At(8, 0, 0));
         EXPECT_EQ(ring.plays, 1);
         if (notifier) {
             EXPECT_TRUE(notifier->presented.isEmpty());
@@ -175,43 +167,47 @@ TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
     EXPECT_EQ(errors.boxes.size(), 2);
 }
 
-// "5分钟后再提醒" silences the ring and brings the same alarm back five minutes
-// later; deleting or editing its entry first cancels it.
-TEST_F(WindowTest, ASnoozedAlarmComesBackAfterFiveMinutesUnlessItsEntryIsGone)
+// "5分钟后再提醒" silences the ring and brings the same alarm back, with the
+// ring, when the schedule says; deleting its entry first cancels it.
+TEST_F(WindowTest, ASnoozeSilencesTheRingAndADeletedEntrysSnoozeNeverComesBack)
 {
-    WriteDat(QByteArrayLiteral("08:00:00=a\r\n08:00:01=b\r\n08:00:02=c\r\n"));
-    clock.SetNow(At(7, 59, 59));
-    TForm1& f = Open();
-    f.Timer_SYSTIMETimer();
-    for (int s = 0; s <= 2; ++s) {
-        clock.SetNow(At(8, 0, s));
-        f.Timer_SYSTIMETimer();
+    TForm1& f = OpenTicking(QByteArrayLiteral("08:00:00=a\r\n08:00:01=b\r\n"), At(7, 59, 59));
+    for (int s = 0; s <= 1; ++s) {
+        TickAt(At(8, 0, s));
         ASSERT_EQ(notifier->presented.size(), s + 1);
         EXPECT_TRUE(notifier->presented.last().ringing);
         emit notifier->Snoozed(notifier->presented.last().name);
         EXPECT_FALSE(ring.ringing);
     }
-    // c's entry is deleted before its snooze is due.
-    f.ListBox1->item(2)->setSelected(true);
+    f.ListBox1->item(1)->setSelected(true);
     f.Button5Click();
 
-    const auto tickAt = [&](int m, int s) {
-        clock.SetNow(At(8, m, s));
-        f.Timer_SYSTIMETimer();
-    };
-    tickAt(4, 59);
-    EXPECT_EQ(notifier->presented.size(), 3) << "nothing comes back early";
-    tickAt(5, 0);
-    ASSERT_EQ(notifier->presented.size(), 4);
-    EXPECT_EQ(notifier->presented[3].alertBody, QStringLiteral("通知内容a"));
-    EXPECT_EQ(notifier->presented[3].title, QStringLiteral("信息提示"));
+    TickAt(At(8, 5, 0));
+    ASSERT_EQ(notifier->presented.size(), 3);
+    EXPECT_EQ(notifier->presented[2].alertBody, QStringLiteral("通知内容a"));
     EXPECT_TRUE(ring.ringing);
-    // A late tick (a suspended laptop) brings back what fell due meanwhile.
-    tickAt(9, 0);
-    ASSERT_EQ(notifier->presented.size(), 5);
-    EXPECT_EQ(notifier->presented[4].alertBody, QStringLiteral("通知内容b"));
-    tickAt(20, 0);
-    EXPECT_EQ(notifier->presented.size(), 5) << "the deleted entry's snooze came back";
+    TickAt(At(8, 10, 0));
+    EXPECT_EQ(notifier->presented.size(), 3) << "the deleted entry's snooze came back";
+}
+
+// A ring that cannot start costs nothing else the tick decided: its alarms,
+// and the snoozes that fell due with them, are still presented.
+TEST_F(WindowTest, ARingThatFailsStillPresentsTheAlarmsAndSnoozesOfItsTick)
+{
+    OpenTicking(QByteArrayLiteral("08:00:00=a\r\n08:05:00=b\r\n"), At(7, 59, 59));
+    TickAt(At(8, 0, 0));
+    emit notifier->Snoozed(notifier->presented.last().name);
+
+    ring.failPlay = true;
+    TickAt(At(8, 5, 0));
+    EXPECT_EQ(errors.boxes, QStringList{QStringLiteral("The sound device is busy.")});
+    ASSERT_EQ(notifier->presented.size(), 3);
+    EXPECT_EQ(notifier->presented[1].alertBody, QStringLiteral("通知内容b"));
+    EXPECT_EQ(notifier->presented[2].alertBody, QStringLiteral("通知内容a"));
+    // Presented once: the snooze is not waiting to come back again.
+    ring.failPlay = false;
+    TickAt(At(8, 6, 0));
+    EXPECT_EQ(notifier->presented.size(), 3);
 }
 
 TEST_F(WindowTest, AStuckNotificationServiceIsLoggedNotBoxed)
@@ -224,60 +220,33 @@ TEST_F(WindowTest, AStuckNotificationServiceIsLoggedNotBoxed)
     (void)f;
 }
 
-// A jump past the catch-up window (a suspended laptop) rings nothing, but one
-// notification lists what was skipped; activating it leaves any ring alone.
-TEST_F(WindowTest, AlarmsSkippedByAJumpAreListedOnceAndNeverRing)
+// A jump past the catch-up window (a suspended laptop) rings nothing, but the
+// notice that lists what was skipped is presented; activating it leaves any
+// ring alone.
+TEST_F(WindowTest, AlarmsSkippedByAJumpAreListedAndActivatingTheListKeepsTheRing)
 {
-    WriteDat(QByteArrayLiteral("08:03:00=b\r\n08:01:00=a\r\n08:20:00=later\r\n"));
-    clock.SetNow(At(8, 0, 0));
-    TForm1& f = Open();
-    f.Timer_SYSTIMETimer();
-    clock.SetNow(At(8, 10, 0));
-    f.Timer_SYSTIMETimer();
+    OpenTicking(QByteArrayLiteral("08:03:00=b\r\n08:01:00=a\r\n"), At(8, 0, 0));
+    TickAt(At(8, 10, 0));
     EXPECT_EQ(ring.plays, 0);
     ASSERT_EQ(notifier->presented.size(), 1);
     const LocalNotification& missed = notifier->presented[0];
     EXPECT_EQ(missed.title, QStringLiteral("错过的提醒"));
     EXPECT_EQ(missed.alertBody, QStringLiteral("08:01:00 a\n08:03:00 b"));
-    EXPECT_FALSE(missed.ringing);
 
     ring.ringing = true;
     emit notifier->Activated(missed.name);
     EXPECT_TRUE(ring.ringing);
 }
 
-// The ring's sound system is readied two minutes before anything rings, and
-// not held through the hours before.
-TEST_F(WindowTest, TheRingIsReadiedShortlyBeforeItRingsAndNotAtStart)
+// The window readies the ring when the schedule says so, and not at start.
+TEST_F(WindowTest, TheRingIsReadiedWhenTheScheduleSaysSo)
 {
     WriteDat(QByteArrayLiteral("08:00:00=a\r\n"));
     clock.SetNow(At(7, 0, 0));
-    TForm1& f = Open();
-    const auto readiedAt = [&](int h, int m, int s) {
-        ring.prepares = 0;
-        clock.SetNow(At(h, m, s));
-        f.Timer_SYSTIMETimer();
-        return ring.prepares > 0;
-    };
-    EXPECT_FALSE(readiedAt(7, 0, 1));
-    EXPECT_FALSE(readiedAt(7, 57, 59));
-    EXPECT_TRUE(readiedAt(7, 58, 0)) << "the entry";
-
-    readiedAt(8, 0, 0);
-    ASSERT_TRUE(ring.ringing);
-    emit notifier->Snoozed(notifier->presented.last().name);
-    EXPECT_FALSE(readiedAt(8, 2, 59));
-    EXPECT_TRUE(readiedAt(8, 3, 0)) << "the snooze";
-    readiedAt(8, 5, 0);
-    ASSERT_TRUE(ring.ringing);
-    f.Button4Click();
-
-    f.SpinEdit2->setValue(10);
-    f.SpinEdit3->setValue(0);
-    f.Button1Click();
-    EXPECT_FALSE(readiedAt(8, 6, 0));
-    ring.prepares = 0;
-    clock.Advance(8 * 60 * 1000);
-    f.Timer_SYSTIMETimer();
-    EXPECT_GT(ring.prepares, 0) << "the countdown";
+    Open();
+    EXPECT_EQ(ring.prepares, 0);
+    TickAt(At(7, 57, 59));
+    EXPECT_EQ(ring.prepares, 0);
+    TickAt(At(7, 58, 0));
+    EXPECT_GT(ring.prepares, 0);
 }

@@ -179,7 +179,9 @@ TEST_F(WindowTest, TheCountdownsEndIsNotifiedAndItsActionStopsTheRing)
     EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
 }
 
-TEST_F(WindowTest, TheTrayHintShowsTheNextAlarmAndTheCountdownsEnd)
+// The tray's hint follows the schedule: after the load, at a tick, when the
+// countdown starts or stops, and when the list changes.
+TEST_F(WindowTest, TheTrayHintFollowsTheListTheClockAndTheCountdown)
 {
     WriteDat(QByteArrayLiteral("07:30:00=开会\r\n23:00:00=睡觉\r\n8:00:00=never\r\n"));
     clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(22, 0, 0)));
@@ -187,7 +189,6 @@ TEST_F(WindowTest, TheTrayHintShowsTheNextAlarmAndTheCountdownsEnd)
     const QString caption = QStringLiteral("Vellidor1.0.20200203");
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
               QString(caption + u"\n下一个提醒 23:00:00 睡觉").toStdString());
-    // Past the last one of the day, the first one of tomorrow.
     clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(23, 0, 0, 20)));
     f.Timer_SYSTIMETimer();
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
@@ -199,6 +200,8 @@ TEST_F(WindowTest, TheTrayHintShowsTheNextAlarmAndTheCountdownsEnd)
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
               QString(caption + u"\n下一个提醒 07:30:00 开会\n倒计时至 23:01:30").toStdString());
     f.Button1Click();
+    EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
+              QString(caption + u"\n下一个提醒 07:30:00 开会").toStdString());
     for (const int row : {1, 0}) {
         f.ListBox1->item(row)->setSelected(true);
         f.Button5Click();

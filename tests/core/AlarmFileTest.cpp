@@ -353,7 +353,7 @@ protected:
         try {
             action();
         } catch (const AppError& e) {
-            return e.message();
+            return e.Message();
         }
         return {};
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 inline void PrintTo(const SkippedSpan& span, std::ostream* os)
 {
     *os << span.first.toString(Qt::ISODate).toStdString() << " to "
@@ -17,11 +19,7 @@ inline void PrintTo(const SkippedSpan& span, std::ostream* os)
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QDateTime Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
-}
+using namespace std::string_literals;
 
 TEST(ClockText, IsTwoDigitTwentyFourHourWithColonsOnEveryLocale)
 {
@@ -248,14 +246,14 @@ Examined AdvanceAll(SecondTracker& tracker, const QList<QDateTime>& ticks)
     return all;
 }
 
-class SecondTrackerTest : public testing::TestWithParam<std::tuple<TrackerCase, const char*>>
+class SecondTrackerTest : public testing::TestWithParam<std::tuple<TrackerCase, std::string>>
 {};
 
 // The same readings in a zone without daylight saving, one with it, and UTC.
 TEST_P(SecondTrackerTest, ExaminesEachReadingOnce)
 {
     const auto& [c, zoneId] = GetParam();
-    const QTimeZone zone(zoneId);
+    const QTimeZone zone(QByteArray::fromStdString(zoneId));
     ASSERT_TRUE(zone.isValid()) << zoneId;
     QList<QDateTime> ticks;
     for (const Reading& r : c.ticks)
@@ -268,9 +266,10 @@ TEST_P(SecondTrackerTest, ExaminesEachReadingOnce)
 
 INSTANTIATE_TEST_SUITE_P(Table, SecondTrackerTest,
                          testing::Combine(testing::ValuesIn(kTrackerCases),
-                                          testing::Values("UTC", "Asia/Shanghai", "Europe/Berlin")),
+                                          testing::Values("UTC"s, "Asia/Shanghai"s,
+                                                          "Europe/Berlin"s)),
                          [](const auto& info) {
-                             QString zone = QString::fromLatin1(std::get<1>(info.param));
+                             QString zone = QString::fromStdString(std::get<1>(info.param));
                              zone.remove(u'/');
                              return std::get<0>(info.param).name +
                                     QString("_"_L1 + zone).toStdString();
@@ -355,15 +354,6 @@ TEST_F(DaylightSaving, SuspendedThroughTheNightSkipsAllItsReadings)
                                    QDateTime(autumn, T(3, 29, 59), Qt::UTC)}}));
 }
 
-TEST(SecondTracker, ResetForgetsTheLastSecond)
-{
-    SecondTracker tracker;
-    tracker.Advance(Utc(2020, 2, 3, 7, 30, 0));
-    tracker.Reset();
-    EXPECT_EQ(tracker.Advance(Utc(2020, 2, 3, 7, 0, 3)).clockTexts, QStringList({"07:00:03"}));
-    EXPECT_EQ(tracker.Advance(Utc(2020, 2, 3, 7, 0, 3)).clockTexts, QStringList());
-}
-
 // The local time of the machine, as the window reads it, goes through the
 // same rule.
 TEST(SecondTracker, LocalTimeIsReadAsShown)
@@ -387,11 +377,17 @@ TEST(SystemClock, MonotonicTimeNeverGoesBack)
 
 struct NextCase
 {
+    const char* name;
     QStringList entries;
     QTime now;
     int next;
     std::optional<int> inSeconds;
 };
+
+void PrintTo(const NextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NextEntryTest : public testing::TestWithParam<NextCase>
 {};
@@ -405,13 +401,19 @@ TEST_P(NextEntryTest, IsTheFirstToRingAfterNow)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NextEntryTest,
-    testing::Values(NextCase{{}, QTime(8, 0), -1, {}},
-                    NextCase{{"8:00:00=never", "", "x"}, QTime(8, 0), -1, {}},
-                    NextCase{{"09:00:00=a", "08:30:00=b"}, QTime(8, 0), 1, 30 * 60},
-                    // An entry of this very second has rung: it is next tomorrow.
-                    NextCase{{"08:00:00=a", "09:00:00=b"}, QTime(8, 0, 0, 500), 1, 3600},
-                    NextCase{{"08:00:01=a"}, QTime(8, 0, 0, 999), 0, 1},
-                    NextCase{
-                        {"07:30:00=a", "06:00:00=b"}, QTime(23, 0), 1, 7 * 3600}, // past midnight
-                    NextCase{{"08:00:00=a"}, QTime(8, 0), 0, 24 * 3600}, // only itself, tomorrow
-                    NextCase{{"09:00:00=first", "09:00:00=second"}, QTime(8, 0), 0, 3600}));
+    testing::Values(
+        NextCase{"EmptyList", {}, QTime(8, 0), -1, {}},
+        NextCase{"NoneCanRing", {"8:00:00=never", "", "x"}, QTime(8, 0), -1, {}},
+        NextCase{"TheSoonest", {"09:00:00=a", "08:30:00=b"}, QTime(8, 0), 1, 30 * 60},
+        // An entry of this very second has rung: it is next tomorrow.
+        NextCase{
+            "NotTheOneOfThisSecond", {"08:00:00=a", "09:00:00=b"}, QTime(8, 0, 0, 500), 1, 3600},
+        NextCase{"TheNextSecond", {"08:00:01=a"}, QTime(8, 0, 0, 999), 0, 1},
+        NextCase{"PastMidnight", {"07:30:00=a", "06:00:00=b"}, QTime(23, 0), 1, 7 * 3600},
+        NextCase{"OnlyItselfTomorrow", {"08:00:00=a"}, QTime(8, 0), 0, 24 * 3600},
+        NextCase{"FirstInListOrderOfOneTime",
+                 {"09:00:00=first", "09:00:00=second"},
+                 QTime(8, 0),
+                 0,
+                 3600}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -26,7 +26,7 @@ TEST_P(CountdownRunTest, RingsAfterExactlyTheTimeSet)
     const qint64 start = 5'000'123; // any monotonic origin
     Countdown countdown;
     countdown.Start(c.hours, c.minutes, c.seconds, start);
-    EXPECT_EQ(countdown.state(), Countdown::State::Running);
+    EXPECT_EQ(countdown.CurrentState(), Countdown::State::Running);
 
     qint64 previous = -1;
     int tick = 0;
@@ -47,11 +47,11 @@ TEST_P(CountdownRunTest, RingsAfterExactlyTheTimeSet)
     EXPECT_TRUE(result.ring);
     EXPECT_EQ(tick, c.ringTick);
     EXPECT_EQ(result.display, Countdown::Display{});
-    EXPECT_EQ(countdown.state(), Countdown::State::Ended);
+    EXPECT_EQ(countdown.CurrentState(), Countdown::State::Ended);
 
     const Countdown::TickResult after = countdown.Tick(start + (tick + 1) * 1000LL);
     EXPECT_FALSE(after.ring) << "the ring is asked for once";
-    EXPECT_EQ(countdown.state(), Countdown::State::Ended);
+    EXPECT_EQ(countdown.CurrentState(), Countdown::State::Ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +83,7 @@ TEST(Countdown, AVeryLateFirstTickEndsIt)
     Countdown countdown;
     countdown.Start(0, 0, 3, 0);
     EXPECT_TRUE(countdown.Tick(60'000).ring);
-    EXPECT_EQ(countdown.state(), Countdown::State::Ended);
+    EXPECT_EQ(countdown.CurrentState(), Countdown::State::Ended);
 }
 
 TEST(Countdown, NextTickComesWhenTheDisplayChanges)
@@ -103,11 +103,11 @@ TEST(Countdown, StopMakesItReadyAndTicksThenDoNothing)
     countdown.Start(0, 0, 5, 0);
     countdown.Tick(1'000);
     countdown.Stop();
-    EXPECT_EQ(countdown.state(), Countdown::State::Ready);
+    EXPECT_EQ(countdown.CurrentState(), Countdown::State::Ready);
     const Countdown::TickResult idle = countdown.Tick(10'000);
     EXPECT_FALSE(idle.ring);
     EXPECT_EQ(idle.display, Countdown::Display{});
-    EXPECT_EQ(countdown.state(), Countdown::State::Ready);
+    EXPECT_EQ(countdown.CurrentState(), Countdown::State::Ready);
 
     // A new start counts from its own press, not from where the last one was.
     countdown.Start(0, 0, 5, 20'000);

@@ -130,8 +130,8 @@ TEST_F(FullDisk, FailedSaveReportsAndKeepsTheOldFile)
         file.Save(path, huge, WriteBack{});
         FAIL() << "a save into a full file system reported success";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))
-            << e.message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)))
+            << e.Message().toStdString();
     }
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),

@@ -72,6 +72,23 @@ protected:
         return *form;
     }
 
+    // A list on disk, the window opened over it at a time, and its first tick.
+    TForm1& OpenTicking(const QByteArray& list, const QDateTime& at)
+    {
+        WriteDat(list);
+        clock.SetNow(at);
+        TForm1& f = Open();
+        f.Timer_SYSTIMETimer();
+        return f;
+    }
+
+    // Sets the wall clock alone and runs one tick of the window's clock.
+    void TickAt(const QDateTime& at)
+    {
+        clock.SetNow(at);
+        form->Timer_SYSTIMETimer();
+    }
+
     QStringList Items() const
     {
         QStringList items;

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Clock.h"
+#include "Countdown.h"
+#include "LocalNotification.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The clocks as one moment reads them.
+struct ClockReading
+{
+    QDateTime wall;         // local wall-clock time
+    qint64 monotonicMs = 0; // never jumps; the countdown counts on it
+
+    static ClockReading Of(const Clock& clock) { return {clock.Now(), clock.MonotonicMs()}; }
+};
+
+// What one tick of the clock asks of the window, decided whole before the
+// window does any of it: each step can then fail on its own without costing
+// the others.
+struct TickPlan
+{
+    // Something rings within the lead time: get the ring ready.
+    bool readyRing = false;
+    // Start the ring, once however many alarms this tick holds.
+    bool ring = false;
+    // The alarms of the seconds this tick examined, in list order, then the
+    // snoozes that fell due.
+    QList<LocalNotification> notices;
+    // The alarms a jump of the clock passed over: told, never rung.
+    std::optional<LocalNotification> missed;
+    // The entry that rings next.
+    std::optional<NextRing> next;
+    QString trayHint;
+    // From now until the earliest moment anything can fall due or the ring
+    // must be readied; nothing when nothing is waiting.
+    std::optional<qint64> wakeInMs;
+};
+
+// Everything that decides when the program rings: which seconds the clock has
+// examined, the countdown, the snoozed alarms, the notifications presented
+// (so they can be snoozed), the ring's lead time, the missed-alarm notice and
+// the tray hint. It keeps no copy of the entries: the caller hands them in.
+class AlarmSchedule
+{
+public:
+    // A snoozed alarm comes back this long after the snooze.
+    static constexpr qint64 kSnoozeSecs = 5 * 60;
+    // The ring is readied this long before it is due: ahead of a loaded
+    // machine's delays, yet not held through the hours when nothing is due.
+    static constexpr qint64 kRingLeadSecs = 120;
+    // The tray keeps no more of a hint than this.
+    static constexpr qsizetype kTrayHintMax = 127;
+
+    // The first line of the tray hint.
+    void SetCaption(const QString& caption) { caption_ = caption; }
+
+    // One tick of the clock at now. What it returns is taken as done: the
+    // seconds it examined are not examined again and the snoozes it brings
+    // back are no longer waiting.
+    TickPlan Tick(const ClockReading& now, const QStringList& entries);
+
+    // The user asked a ringing notification to come back later. False when
+    // no notification of that name was presented.
+    bool Snooze(const QString& name, const ClockReading& now);
+    // Whether activating this notification silences the ring: the list of
+    // missed alarms only informs.
+    static bool Silences(const QString& name);
+    // The list changed: a snoozed alarm whose entry is gone does not come back.
+    void EntriesChanged(const QStringList& entries);
+
+    // Ready or ended -> running, from the values as typed.
+    void StartCountdown(qint64 hours, qint64 minutes, qint64 seconds, qint64 nowMonotonicMs);
+    // Any state -> ready.
+    void StopCountdown();
+    struct CountdownStep
+    {
+        Countdown::Display display;
+        // The tick that ends the countdown rings it and presents its end.
+        std::optional<LocalNotification> ended;
+    };
+    CountdownStep TickCountdown(qint64 nowMonotonicMs);
+    const Countdown& CountdownTimer() const { return countdown_; }
+
+    // The caption, the next alarm and the countdown's end.
+    QString TrayHint(const ClockReading& now, const QStringList& entries) const;
+
+private:
+    struct Presented
+    {
+        LocalNotification notification;
+        QString entry; // null for the countdown
+    };
+    struct Snoozed
+    {
+        qint64 dueSecs = 0; // wall clock, so a suspended laptop catches up at once
+        Presented alarm;
+    };
+
+    QString HintFor(const ClockReading& now, const QStringList& entries,
+                    const std::optional<NextRing>& next) const;
+    bool RingNear(const ClockReading& now, const std::optional<NextRing>& next) const;
+    std::optional<qint64> WakeIn(const ClockReading& now,
+                                 const std::optional<NextRing>& next) const;
+    void Remember(const LocalNotification& notification, const QString& entry);
+
+    QString caption_;
+    SecondTracker tracker_;
+    Countdown countdown_;
+    QList<Snoozed> snoozed_;
+    QHash<QString, Presented> presented_;
+};

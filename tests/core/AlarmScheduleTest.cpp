@@ -1,0 +1,288 @@
+#include "AlarmSchedule.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// Found by the argument's own namespace, the global one.
+void PrintTo(const LocalNotification& n, std::ostream* os)
+{
+    *os << '{' << n.name.toStdString() << " | " << n.title.toStdString() << " | "
+        << n.alertBody.toStdString() << (n.ringing ? " | ringing}" : "}");
+}
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kCaption = u"Vellidor1.0.20200203"_s;
+
+QDateTime At(int h, int m, int s, int ms = 20)
+{
+    return QDateTime(QDate(2020, 2, 3), QTime(h, m, s, ms));
+}
+
+// The schedule over a list, with a wall clock and a monotonic clock that move
+// together unless told otherwise.
+class Schedule : public testing::Test
+{
+protected:
+    void SetUp() override { schedule.SetCaption(kCaption); }
+
+    ClockReading Reading() const { return {wall, monotonicMs}; }
+
+    TickPlan TickAt(const QDateTime& at)
+    {
+        monotonicMs += wall.msecsTo(at);
+        wall = at;
+        return schedule.Tick(Reading(), entries);
+    }
+    TickPlan TickAt(int h, int m, int s, int ms = 20) { return TickAt(At(h, m, s, ms)); }
+
+    // The bodies of the notices a plan presents.
+    static QStringList Bodies(const TickPlan& plan)
+    {
+        QStringList bodies;
+        for (const LocalNotification& n : plan.notices)
+            bodies.append(n.alertBody);
+        return bodies;
+    }
+
+    AlarmSchedule schedule;
+    QStringList entries;
+    QDateTime wall = At(7, 0, 0);
+    qint64 monotonicMs = 1'000'000;
+};
+
+TEST_F(Schedule, EntriesOfTheSecondRingOnceEachInListOrder)
+{
+    entries = {u"08:00:00=first"_s, u"8:00:00=never"_s, u"08:00:01=later"_s, u"08:00:00=second"_s};
+    EXPECT_FALSE(TickAt(7, 59, 59).ring);
+
+    const TickPlan plan = TickAt(8, 0, 0);
+    EXPECT_TRUE(plan.ring);
+    ASSERT_EQ(plan.notices.size(), 2);
+    for (const LocalNotification& n : plan.notices) {
+        EXPECT_EQ(n.name, u"MyNotification08:00:00");
+        EXPECT_EQ(n.title, u"信息提示");
+        EXPECT_TRUE(n.ringing);
+    }
+    EXPECT_EQ(Bodies(plan), QStringList({u"通知内容first"_s, u"通知内容second"_s}));
+
+    // A second tick within the same second rings nothing again.
+    EXPECT_FALSE(TickAt(8, 0, 0, 900).ring);
+    // A late tick catches up on the second it skipped.
+    EXPECT_EQ(Bodies(TickAt(8, 0, 2, 10)), QStringList({u"通知内容later"_s}));
+}
+
+// A jump past the catch-up window (a suspended laptop) rings nothing, but one
+// notice lists what was skipped; activating it leaves any ring alone.
+TEST_F(Schedule, AlarmsSkippedByAJumpAreListedOnceAndNeverRing)
+{
+    entries = {u"08:03:00=b"_s, u"08:01:00=a"_s, u"08:20:00=later"_s};
+    TickAt(8, 0, 0);
+    const TickPlan jump = TickAt(8, 10, 0);
+    EXPECT_FALSE(jump.ring);
+    EXPECT_TRUE(jump.notices.isEmpty());
+    ASSERT_TRUE(jump.missed);
+    EXPECT_EQ(jump.missed->title, u"错过的提醒");
+    EXPECT_EQ(jump.missed->alertBody, u"08:01:00 a\n08:03:00 b");
+    EXPECT_FALSE(jump.missed->ringing);
+    EXPECT_FALSE(AlarmSchedule::Silences(jump.missed->name));
+    EXPECT_TRUE(AlarmSchedule::Silences(u"MyNotification08:00:00"_s));
+
+    EXPECT_FALSE(schedule.Snooze(jump.missed->name, Reading())) << "the list only informs";
+    EXPECT_FALSE(TickAt(8, 11, 0).missed) << "told once";
+}
+
+// "5分钟后再提醒" brings the same alarm back five minutes later; deleting or
+// editing its entry first cancels it.
+TEST_F(Schedule, ASnoozedAlarmComesBackAfterFiveMinutesUnlessItsEntryIsGone)
+{
+    entries = {u"08:00:00=a"_s, u"08:00:01=b"_s, u"08:00:02=c"_s};
+    TickAt(7, 59, 59);
+    for (int s = 0; s <= 2; ++s) {
+        const TickPlan plan = TickAt(8, 0, s);
+        ASSERT_EQ(plan.notices.size(), 1);
+        EXPECT_TRUE(schedule.Snooze(plan.notices[0].name, Reading()));
+    }
+    EXPECT_FALSE(schedule.Snooze(u"MyNotification09:00:00"_s, Reading())) << "never presented";
+    // c's entry is deleted before its snooze is due.
+    entries.removeLast();
+    schedule.EntriesChanged(entries);
+
+    EXPECT_FALSE(TickAt(8, 4, 59).ring) << "nothing comes back early";
+    const TickPlan due = TickAt(8, 5, 0);
+    EXPECT_TRUE(due.ring);
+    ASSERT_EQ(due.notices.size(), 1);
+    EXPECT_EQ(due.notices[0].alertBody, u"通知内容a");
+    EXPECT_EQ(due.notices[0].title, u"信息提示");
+    EXPECT_TRUE(due.notices[0].ringing);
+    // A late tick (a suspended laptop) brings back what fell due meanwhile.
+    EXPECT_EQ(Bodies(TickAt(8, 9, 0)), QStringList({u"通知内容b"_s}));
+    EXPECT_FALSE(TickAt(8, 20, 0).ring) << "the deleted entry's snooze came back";
+
+    // What came back can be snoozed again.
+    EXPECT_TRUE(schedule.Snooze(due.notices[0].name, Reading()));
+    EXPECT_EQ(Bodies(TickAt(8, 25, 0)), QStringList({u"通知内容a"_s}));
+}
+
+TEST_F(Schedule, TheCountdownsEndIsPresentedAndCanBeSnoozed)
+{
+    schedule.StartCountdown(1, 30, 0, monotonicMs);
+    TickAt(7, 0, 1);
+    const AlarmSchedule::CountdownStep running = schedule.TickCountdown(monotonicMs);
+    EXPECT_FALSE(running.ended);
+    EXPECT_EQ(Countdown::Format(running.display), u"01:29:59");
+
+    TickAt(8, 30, 0);
+    const AlarmSchedule::CountdownStep end = schedule.TickCountdown(monotonicMs);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(*end.ended, (LocalNotification{u"MyNotificationCountdown"_s, u"倒计时结束"_s,
+                                             u"01:30:00"_s, true}));
+    EXPECT_EQ(schedule.CountdownTimer().CurrentState(), Countdown::State::Ended);
+    EXPECT_TRUE(AlarmSchedule::Silences(end.ended->name));
+
+    EXPECT_TRUE(schedule.Snooze(end.ended->name, Reading()));
+    schedule.EntriesChanged(entries); // not an entry's: stays
+    const TickPlan again = TickAt(8, 35, 0);
+    ASSERT_EQ(again.notices.size(), 1);
+    EXPECT_EQ(again.notices[0], *end.ended);
+}
+
+// The ring's sound system is readied two minutes before anything rings, and
+// not held through the hours before: for an entry, a snooze and the countdown.
+TEST_F(Schedule, TheRingIsReadiedShortlyBeforeItRingsAndNotAtStart)
+{
+    entries = {u"08:00:00=a"_s};
+    const auto readiedAt = [&](int h, int m, int s) {
+        return TickAt(h, m, s).readyRing;
+    };
+    EXPECT_FALSE(readiedAt(7, 0, 1));
+    EXPECT_FALSE(readiedAt(7, 57, 59));
+    EXPECT_TRUE(readiedAt(7, 58, 0)) << "the entry";
+
+    const TickPlan rang = TickAt(8, 0, 0);
+    ASSERT_TRUE(rang.ring);
+    schedule.Snooze(rang.notices[0].name, Reading());
+    EXPECT_FALSE(readiedAt(8, 2, 59));
+    EXPECT_TRUE(readiedAt(8, 3, 0)) << "the snooze";
+    ASSERT_TRUE(TickAt(8, 5, 0).ring);
+
+    schedule.StartCountdown(0, 10, 0, monotonicMs);
+    EXPECT_FALSE(readiedAt(8, 6, 0));
+    monotonicMs += 8 * 60 * 1000;
+    wall = wall.addSecs(8 * 60);
+    EXPECT_TRUE(schedule.Tick(Reading(), entries).readyRing) << "the countdown";
+}
+
+struct HintCase
+{
+    const char* name;
+    QStringList entries;
+    QDateTime now;
+    std::optional<int> countdownSeconds; // started at now
+    QString hint;                        // after the caption
+};
+
+void PrintTo(const HintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TrayHintTest : public testing::TestWithParam<HintCase>
+{};
+
+// The caption, the next alarm that can ring, and the countdown's end.
+TEST_P(TrayHintTest, ShowsTheNextAlarmAndTheCountdownsEnd)
+{
+    const HintCase& c = GetParam();
+    AlarmSchedule schedule;
+    schedule.SetCaption(kCaption);
+    const ClockReading now{c.now, 5'000};
+    if (c.countdownSeconds)
+        schedule.StartCountdown(0, 0, *c.countdownSeconds, now.monotonicMs);
+    EXPECT_EQ(schedule.TrayHint(now, c.entries).toStdString(),
+              QString(kCaption + c.hint).toStdString());
+    // The tick's plan carries the same.
+    EXPECT_EQ(schedule.Tick(now, c.entries).trayHint, kCaption + c.hint);
+}
+
+const QStringList kDay = {u"07:30:00=开会"_s, u"23:00:00=睡觉"_s, u"8:00:00=never"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrayHintTest,
+    testing::Values(
+        HintCase{"NextOfTheDay", kDay, At(22, 0, 0, 0), {}, u"\n下一个提醒 23:00:00 睡觉"_s},
+        HintCase{"PastTheLastTheFirstOfTomorrow",
+                 kDay,
+                 At(23, 0, 0),
+                 {},
+                 u"\n下一个提醒 07:30:00 开会"_s},
+        HintCase{"WithTheCountdownsEnd", kDay, At(23, 0, 0), 90,
+                 u"\n下一个提醒 07:30:00 开会\n倒计时至 23:01:30"_s},
+        HintCase{"NoAlarmThatCanRing", {u"8:00:00=never"_s}, At(23, 0, 0), {}, QString()},
+        HintCase{"LongMessageCutToTheTraysLimit",
+                 {u"09:00:00="_s + QString(200, u'长')},
+                 At(8, 0, 0),
+                 {},
+                 u"\n下一个提醒 09:00:00 "_s + QString(127 - 20 - 16, u'长')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WakeCase
+{
+    const char* name;
+    QStringList entries;
+    QDateTime now;
+    std::optional<int> countdownSeconds; // started at now
+    std::optional<qint64> wakeInMs;
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WakeTest : public testing::TestWithParam<WakeCase>
+{};
+
+// The earliest moment anything can fall due: an entry's second, the readying
+// of the ring ahead of it, the countdown's end.
+TEST_P(WakeTest, IsTheEarliestMomentAnythingCanFallDue)
+{
+    const WakeCase& c = GetParam();
+    AlarmSchedule schedule;
+    const ClockReading now{c.now, 5'000};
+    if (c.countdownSeconds)
+        schedule.StartCountdown(0, 0, *c.countdownSeconds, now.monotonicMs);
+    EXPECT_EQ(schedule.Tick(now, c.entries).wakeInMs, c.wakeInMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WakeTest,
+    testing::Values(
+        WakeCase{"NothingWaits", {u"8:00:00=never"_s}, At(7, 0, 0, 250), {}, {}},
+        WakeCase{"TheReadyingOfAnEntryFarAhead",
+                 {u"08:00:00=a"_s},
+                 At(7, 0, 0, 250),
+                 {},
+                 (3600 - 120) * 1000 - 250},
+        WakeCase{"AnEntryWithinTheLead", {u"08:00:00=a"_s}, At(7, 59, 0, 250), {}, 60'000 - 250},
+        WakeCase{"TheCountdownBeforeAnEntry", {u"08:00:00=a"_s}, At(7, 0, 0, 250), 30, 30'000},
+        WakeCase{"TheCountdownsReadying", {}, At(7, 0, 0, 250), 600, 480'000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Schedule, ASnoozeIsWaitedFor)
+{
+    entries = {u"08:00:00=a"_s};
+    const TickPlan rang = TickAt(8, 0, 0, 0);
+    schedule.Snooze(rang.notices[0].name, Reading());
+    entries.clear();
+    // The readying three minutes on, then the snooze itself.
+    EXPECT_EQ(TickAt(8, 0, 1, 0).wakeInMs, (300 - 120 - 1) * 1000);
+    EXPECT_EQ(TickAt(8, 3, 30, 0).wakeInMs, 90 * 1000);
+}
+
+} // namespace
