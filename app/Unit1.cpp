@@ -2,6 +2,7 @@
 
 #include "AlarmEntry.h"
 #include "AppIcon.h"
+#include "EntryDialogs.h"
 #include "ErrorSink.h"
 #include "Launcher.h"
 #include "LoginStart.h"
@@ -14,8 +15,10 @@
 #include "Unit_Function.h"
 #include "UrlOpener.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
@@ -233,8 +236,10 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button_Update, &QPushButton::clicked, this, &TForm1::Button_UpdateClick);
     connect(Button_SYSICO, &QPushButton::clicked, this, &TForm1::Button_SYSICOClick);
-    // A double-click anywhere on the list acts on the selected entry.
+    // A double-click anywhere on the list acts on the selected entry; a right
+    // click, the menu key or Shift+F10 opens the entry's menu.
     ListBox1->viewport()->installEventFilter(this);
+    ListBox1->installEventFilter(this);
 
     // The clock runs from the window's creation on, before FormCreate.
     ArmSysTimer(services_.clock.Now());
@@ -375,9 +380,29 @@ QStringList TForm1::AlarmItems() const
 
 void TForm1::AppendEntry(const QString& entry)
 {
-    auto* item = new QListWidgetItem(ShownEntry(entry));
+    auto* item = new QListWidgetItem();
     item->setData(Qt::UserRole, entry);
+    ShowEntry(item, services_.clock.Now());
     ListBox1->addItem(item);
+    schedule_.Appended();
+}
+
+void TForm1::ShowEntry(QListWidgetItem* item, const QDateTime& now) const
+{
+    const QString entry = EntryOf(item);
+    item->setText(ShownEntry(EntryInWords(entry, now)));
+    item->setForeground(EntryIsDormant(entry, now)
+                            ? ListBox1->palette().brush(QPalette::Disabled, QPalette::Text)
+                            : QBrush());
+}
+
+void TForm1::ReplaceEntry(int row, const QString& entry)
+{
+    QListWidgetItem* item = ListBox1->item(row);
+    item->setData(Qt::UserRole, entry);
+    ShowEntry(item, services_.clock.Now());
+    schedule_.Replaced(row);
+    SaveAlarmList();
 }
 
 void TForm1::LoadAlarmList()
@@ -387,8 +412,14 @@ void TForm1::LoadAlarmList()
     const LoadedList loaded = AlarmFile(services_.listCodec).Load(AlarmPath(), AlarmShown());
     alarmWriteBack_ = loaded.writeBack;
     ListBox1->clear();
-    for (const QString& line : loaded.lines)
-        AppendEntry(line);
+    const QDateTime now = services_.clock.Now();
+    for (const QString& line : loaded.lines) {
+        auto* item = new QListWidgetItem();
+        item->setData(Qt::UserRole, line);
+        ShowEntry(item, now);
+        ListBox1->addItem(item);
+    }
+    schedule_.Reloaded();
 }
 
 void TForm1::SaveAlarmList()
@@ -410,7 +441,7 @@ void TForm1::RemoveSelected()
     if (row >= 0) {
         delete ListBox1->takeItem(row);
         // A snoozed alarm whose entry was deleted or edited does not come back.
-        schedule_.EntriesChanged(AlarmItems());
+        schedule_.Removed(row);
     }
     // Qt hands the selection on to a neighbour; the next 删除 or 编辑 must not
     // act on an entry the user never chose.
@@ -439,7 +470,7 @@ void TForm1::Timer_SYSTIMETimer()
         // brings both texts up to date.
         if (isVisible())
             RefreshClockTexts(now.wall);
-        CarryOut(schedule_.Tick(now, AlarmItems()));
+        CarryOut(schedule_.Tick(now));
     });
 }
 
@@ -458,6 +489,16 @@ void TForm1::CarryOut(const TickPlan& plan)
         Guarded([&] { services_.ring.PlayRing(); });
     for (const LocalNotification& notice : plan.notices)
         Guarded([&] { Present(notice); });
+    if (plan.stopRing)
+        Guarded([&] { SilenceRing(); });
+    for (const int row : plan.passed)
+        ShowEntry(ListBox1->item(row), services_.clock.Now());
+}
+
+void TForm1::SilenceRing()
+{
+    schedule_.RingStopped();
+    services_.ring.StopRing();
 }
 
 void TForm1::RefreshClockTexts(const QDateTime& now)
@@ -477,7 +518,7 @@ void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
 {
     Guarded([&] {
         if (AlarmSchedule::Silences(name))
-            services_.ring.StopRing();
+            SilenceRing();
     });
 }
 
@@ -498,13 +539,13 @@ void TForm1::ShowTrayHint(const QString& hint)
 
 void TForm1::UpdateTrayHint()
 {
-    ShowTrayHint(schedule_.TrayHint(ReadClock(), AlarmItems()));
+    ShowTrayHint(schedule_.TrayHint(ReadClock()));
 }
 
 void TForm1::Snooze(const QString& name)
 {
     Guarded([&] {
-        services_.ring.StopRing();
+        SilenceRing();
         schedule_.Snooze(name, ReadClock());
     });
 }
@@ -524,9 +565,13 @@ void TForm1::StoreEntry(bool replaceSelected)
     }
     ShowTimeFields(store.check.fields);
     SetTextIfChanged(LabeledEditTS, store.message);
-    if (replaceSelected)
+    QString entry = store.entry;
+    if (replaceSelected) {
+        if (const int row = SelectedRow(); row >= 0)
+            entry = KeepingRule(entry, EntryOf(ListBox1->item(row)));
         RemoveSelected();
-    AppendEntry(store.entry);
+    }
+    AppendEntry(entry);
     SaveAlarmList();
 }
 
@@ -564,7 +609,7 @@ void TForm1::ListBox1DblClick()
         if (row < 0)
             return;
         const QString entry = EntryOf(ListBox1->item(row));
-        ShowTimeFields(EntryTimeFields(entry));
+        ShowTimeFields(PickedTimeFields(entry));
         LabeledEditTS->setText(EntryMessage(entry));
         Button7->setEnabled(true);
     });
@@ -577,7 +622,7 @@ void TForm1::Button6Click()
 
 void TForm1::Button4Click()
 {
-    Guarded([&] { services_.ring.StopRing(); });
+    Guarded([&] { SilenceRing(); });
 }
 
 void TForm1::FollowCountdown(qint64 nowMonotonicMs)
@@ -624,7 +669,7 @@ void TForm1::Button1Click()
         } else {
             schedule_.StopCountdown();
             Label1->setText(QStringLiteral("00:00:00"));
-            services_.ring.StopRing();
+            SilenceRing();
         }
         FollowCountdown(now);
     });
@@ -780,5 +825,126 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick)
         ListBox1DblClick();
+    if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu) {
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        QListWidgetItem* item = ListBox1->itemAt(menu->pos());
+        if (item) {
+            ListBox1->setCurrentItem(item);
+            ShowEntryMenu(menu->globalPos());
+        }
+        return true;
+    }
+    const bool shiftF10 = event->type() == QEvent::KeyPress &&
+                          static_cast<QKeyEvent*>(event)->key() == Qt::Key_F10 &&
+                          static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier;
+    const bool menuKey =
+        event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (watched == ListBox1 && (shiftF10 || menuKey)) {
+        if (QListWidgetItem* item = ListBox1->currentItem()) {
+            item->setSelected(true);
+            const QRect place = ListBox1->visualItemRect(item);
+            ShowEntryMenu(ListBox1->viewport()->mapToGlobal(place.bottomLeft()));
+        }
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowEntryMenu(const QPoint& at)
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const std::optional<EntryRule> rule = ReadEntryRule(EntryOf(ListBox1->item(row)));
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("EntryMenu"));
+    QMenu* repeat = menu.addMenu(QStringLiteral("重复"));
+    auto* choices = new QActionGroup(repeat);
+    const auto choice = [&](const QString& text, bool chosen,
+                            std::function<bool(EntryRule&)> choose) {
+        QAction* action = repeat->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(chosen);
+        choices->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, choose = std::move(choose)] { SetRepeat(choose); });
+    };
+    using Repeat = EntryRule::Repeat;
+    const Repeat now = rule ? rule->repeat : Repeat::Daily;
+    const quint8 days = rule && now == Repeat::Weekdays ? rule->weekdays : 0;
+    const bool daily = rule && (now == Repeat::Daily || days == EntryRule::kEveryDay);
+    const auto onDays = [](quint8 mask) {
+        return [mask](EntryRule& r) {
+            r.repeat = Repeat::Weekdays;
+            r.weekdays = mask;
+            return true;
+        };
+    };
+    choice(QStringLiteral("每天"), daily, [](EntryRule& r) {
+        r.repeat = Repeat::Daily;
+        return true;
+    });
+    choice(QStringLiteral("工作日（周一至周五）"), days == EntryRule::kWorkdays,
+           onDays(EntryRule::kWorkdays));
+    choice(QStringLiteral("周末"), days == EntryRule::kWeekend, onDays(EntryRule::kWeekend));
+    choice(QStringLiteral("选择星期…"),
+           days != 0 && days != EntryRule::kWorkdays && days != EntryRule::kWeekend && !daily,
+           [this](EntryRule& r) {
+               const quint8 current = r.repeat == Repeat::Weekdays ? r.weekdays
+                                      : r.repeat == Repeat::Daily  ? EntryRule::kEveryDay
+                                                                   : 0;
+               const std::optional<quint8> chosen = AskWeekdays(this, current);
+               if (!chosen)
+                   return false;
+               r.repeat = *chosen == EntryRule::kEveryDay ? Repeat::Daily : Repeat::Weekdays;
+               r.weekdays = r.repeat == Repeat::Weekdays ? *chosen : 0;
+               return true;
+           });
+    choice(QStringLiteral("仅一次…"), rule && now == Repeat::Once, [this](EntryRule& r) {
+        const QDateTime clock = services_.clock.Now();
+        const QDate today = clock.date();
+        // By default the next day this time comes.
+        QDate initial =
+            r.second > clock.time().msecsSinceStartOfDay() / 1000 ? today : today.addDays(1);
+        if (r.repeat == Repeat::Once && r.date >= today)
+            initial = r.date;
+        const std::optional<QDate> date = AskDate(this, initial, today);
+        if (!date)
+            return false;
+        r.repeat = Repeat::Once;
+        r.date = *date;
+        r.weekdays = 0;
+        return true;
+    });
+    QAction* pause =
+        menu.addAction(rule && rule->paused ? QStringLiteral("恢复") : QStringLiteral("暂停"));
+    pause->setObjectName(QStringLiteral("PauseEntry"));
+    connect(pause, &QAction::triggered, this, [this] {
+        SetRepeat([](EntryRule& r) {
+            r.paused = !r.paused;
+            return true;
+        });
+    });
+    // A line in none of the forms is kept as it is.
+    repeat->setEnabled(rule.has_value());
+    pause->setEnabled(rule.has_value());
+    menu.exec(at);
+}
+
+void TForm1::SetRepeat(const std::function<bool(EntryRule&)>& choose)
+{
+    Guarded([&] {
+        const int row = SelectedRow();
+        if (row < 0)
+            return;
+        const QString entry = EntryOf(ListBox1->item(row));
+        const std::optional<EntryRule> rule = ReadEntryRule(entry);
+        if (!rule)
+            return;
+        EntryRule changed = *rule;
+        if (!choose(changed) || changed == *rule)
+            return;
+        ReplaceEntry(row, EntryWithRule(entry, changed));
+    });
 }

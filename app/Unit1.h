@@ -7,6 +7,7 @@
 #include "AlarmSchedule.h"
 #include "AppError.h"
 #include "Clock.h"
+#include "EntryRule.h"
 #include "Notifier.h"
 
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 
 class ErrorSink;
 class Launcher;
@@ -63,7 +65,8 @@ QPoint PlaceOnScreen(const QSize& window, const QRect& available);
 QString ShownEntry(const QString& entry);
 QString EntryOf(const QListWidgetItem* item);
 
-class TForm1 : public QWidget, public Ui::TForm1
+// The list box is the one copy of the entries; the schedule reads them from it.
+class TForm1 : public QWidget, public Ui::TForm1, private EntryRows
 {
     Q_OBJECT
 public:
@@ -152,8 +155,19 @@ private:
     void Present(const LocalNotification& notification);
     void Snooze(const QString& name);
     void ShowTrayHint(const QString& hint);
+    void SilenceRing();
     void UpdateTrayHint();
     void AppendEntry(const QString& entry);
+    // The item's text and look: the entry in words, greyed while it cannot
+    // ring; the item keeps the line as stored.
+    void ShowEntry(QListWidgetItem* item, const QDateTime& now) const;
+    // Writes the entry at row anew, saved like any other change.
+    void ReplaceEntry(int row, const QString& entry);
+    void ShowEntryMenu(const QPoint& at);
+    // The repeat chosen from the entry menu, for the selected entry.
+    void SetRepeat(const std::function<bool(EntryRule&)>& choose);
+    int Count() const override { return ListBox1->count(); }
+    QString At(int row) const override { return EntryOf(ListBox1->item(row)); }
     void ShowRefusal(const QString& text);
     void ExitProgram();
     void QuitProgram();
@@ -161,7 +175,7 @@ private:
     FormServices services_;
     // What the last load of time.dat allows a save over it.
     WriteBack alarmWriteBack_ = WriteBack::Unread();
-    AlarmSchedule schedule_;
+    AlarmSchedule schedule_{*this};
     bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;

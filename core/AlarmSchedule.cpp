@@ -3,37 +3,106 @@
 #include "AlarmEntry.h"
 #include "MissedAlarms.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
 
 const QString kMissedName = QStringLiteral("MyNotificationMissed");
 
-LocalNotification AlarmNotice(const QString& entry)
+const char16_t* const kWeekdayNames[] = {u"周一", u"周二", u"周三", u"周四",
+                                         u"周五", u"周六", u"周日"};
+
+// When the next ring comes, as the tray says it: the time alone for a daily
+// entry and for one that rings today, else its weekday or its date first.
+QString WhenInWords(const EntryRule& rule, QDate day, QDate today, const QString& time)
 {
-    return {QStringLiteral("MyNotification") + EntryTime(entry), QStringLiteral("信息提示"),
-            QStringLiteral("通知内容") + EntryMessage(entry), true};
+    if (rule.repeat == EntryRule::Repeat::Daily || day == today)
+        return time;
+    if (rule.repeat == EntryRule::Repeat::Once)
+        return RepeatInWords(rule, today) + u' ' + time;
+    return QString::fromUtf16(kWeekdayNames[day.dayOfWeek() - 1]) + u' ' + time;
 }
 
 } // namespace
 
-TickPlan AlarmSchedule::Tick(const ClockReading& now, const QStringList& entries)
+void AlarmSchedule::Reloaded()
+{
+    index_.Clear();
+    for (int row = 0; row < rows_.Count(); ++row)
+        index_.Append(rows_.At(row));
+    DropSnoozesOfEntriesGone();
+}
+
+void AlarmSchedule::Appended()
+{
+    index_.Append(rows_.At(rows_.Count() - 1));
+}
+
+void AlarmSchedule::Removed(int row)
+{
+    index_.Remove(row);
+    DropSnoozesOfEntriesGone();
+}
+
+void AlarmSchedule::Replaced(int row)
+{
+    index_.Replace(row, rows_.At(row));
+    DropSnoozesOfEntriesGone();
+}
+
+void AlarmSchedule::DropSnoozesOfEntriesGone()
+{
+    if (snoozed_.isEmpty())
+        return;
+    QSet<QString> entries;
+    for (int row = 0; row < rows_.Count(); ++row)
+        entries.insert(rows_.At(row));
+    snoozed_.removeIf([&](const Snoozed& s) {
+        return !s.alarm.entry.isNull() && !entries.contains(s.alarm.entry);
+    });
+}
+
+LocalNotification AlarmSchedule::AlarmNotice(const QString& entry) const
+{
+    return {QStringLiteral("MyNotification") + EntryTime(entry), QStringLiteral("信息提示"),
+            QStringLiteral("通知内容") + EntryMessage(entry), true, snoozeMinutes_};
+}
+
+void AlarmSchedule::Present(TickPlan& plan, LocalNotification notification, const QString& entry)
+{
+    // The snooze's length is today's, also for an alarm snoozed before.
+    if (notification.ringing)
+        notification.snoozeMinutes = snoozeMinutes_;
+    Remember(notification, entry);
+    plan.notices.append(std::move(notification));
+}
+
+TickPlan AlarmSchedule::Tick(const ClockReading& now)
 {
     TickPlan plan;
-    plan.next = NextEntry(entries, now.wall.time());
-    plan.trayHint = HintFor(now, entries, plan.next);
+    plan.next = Next(now.wall);
+    plan.trayHint = HintFor(now, plan.next);
     plan.readyRing = RingNear(now, plan.next);
 
     const SecondTracker::Tick tick = tracker_.Advance(now.wall);
-    for (const QString& clockText : tick.clockTexts) {
-        for (const int index : MatchingEntries(entries, clockText)) {
-            const QString& entry = entries.at(index);
-            plan.notices.append(AlarmNotice(entry));
-            Remember(plan.notices.last(), entry);
+    for (const qint64 reading : tick.readings) {
+        for (const int row : index_.RingingAt(ReadingDate(reading), ReadingSecond(reading))) {
+            const QString entry = rows_.At(row);
+            Present(plan, AlarmNotice(entry), entry);
+            if (index_.RuleAt(row)->repeat == EntryRule::Repeat::Once)
+                plan.passed.append(row);
         }
     }
     if (tick.skipped) {
-        const QStringList missed = MissedEntries(entries, *tick.skipped);
+        const QList<int> rows = MissedRows(index_, *tick.skipped);
+        QStringList missed;
+        for (const int row : rows) {
+            missed.append(rows_.At(row));
+            if (index_.RuleAt(row)->repeat == EntryRule::Repeat::Once)
+                plan.passed.append(row);
+        }
         if (!missed.isEmpty())
             plan.missed =
                 LocalNotification{kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)};
@@ -42,13 +111,19 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now, const QStringList& entries
     for (qsizetype i = 0; i < snoozed_.size();) {
         if (snoozed_[i].dueSecs <= nowSecs) {
             const Presented again = snoozed_.takeAt(i).alarm;
-            plan.notices.append(again.notification);
-            Remember(again.notification, again.entry);
+            Present(plan, again.notification, again.entry);
         } else {
             ++i;
         }
     }
     plan.ring = !plan.notices.isEmpty();
+    if (plan.ring) {
+        ringingSinceMs_ = now.monotonicMs;
+    } else if (ringingSinceMs_ && ringLimitMinutes_ > 0 &&
+               now.monotonicMs - *ringingSinceMs_ >= ringLimitMinutes_ * qint64(60'000)) {
+        plan.stopRing = true;
+        ringingSinceMs_.reset();
+    }
     plan.wakeInMs = WakeIn(now, plan.next);
     return plan;
 }
@@ -58,20 +133,13 @@ bool AlarmSchedule::Snooze(const QString& name, const ClockReading& now)
     const auto found = presented_.constFind(name);
     if (found == presented_.cend())
         return false;
-    snoozed_.append({now.wall.toSecsSinceEpoch() + kSnoozeSecs, *found});
+    snoozed_.append({now.wall.toSecsSinceEpoch() + snoozeMinutes_ * qint64(60), *found});
     return true;
 }
 
 bool AlarmSchedule::Silences(const QString& name)
 {
     return name != kMissedName;
-}
-
-void AlarmSchedule::EntriesChanged(const QStringList& entries)
-{
-    snoozed_.removeIf([&](const Snoozed& s) {
-        return !s.alarm.entry.isNull() && !entries.contains(s.alarm.entry);
-    });
 }
 
 void AlarmSchedule::StartCountdown(qint64 hours, qint64 minutes, qint64 seconds,
@@ -93,24 +161,38 @@ AlarmSchedule::CountdownStep AlarmSchedule::TickCountdown(qint64 nowMonotonicMs)
         // Seen also while the window is hidden; its action stops the ring.
         step.ended = LocalNotification{QStringLiteral("MyNotificationCountdown"),
                                        QStringLiteral("倒计时结束"),
-                                       Countdown::Format(countdown_.SetTo()), true};
+                                       Countdown::Format(countdown_.SetTo()), true, snoozeMinutes_};
         Remember(*step.ended, QString());
+        ringingSinceMs_ = nowMonotonicMs;
     }
     return step;
 }
 
-QString AlarmSchedule::TrayHint(const ClockReading& now, const QStringList& entries) const
+std::optional<NextRing> AlarmSchedule::Next(const QDateTime& now) const
 {
-    return HintFor(now, entries, NextEntry(entries, now.wall.time()));
+    const QDate today = now.date();
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    const std::optional<AlarmIndex::Next> next = index_.NextAfter(today, second);
+    if (!next)
+        return std::nullopt;
+    return NextRing{next->row, next->day,
+                    today.daysTo(next->day) * kSecondsPerDay + next->second - second};
 }
 
-QString AlarmSchedule::HintFor(const ClockReading& now, const QStringList& entries,
-                               const std::optional<NextRing>& next) const
+QString AlarmSchedule::TrayHint(const ClockReading& now) const
+{
+    return HintFor(now, Next(now.wall));
+}
+
+QString AlarmSchedule::HintFor(const ClockReading& now, const std::optional<NextRing>& next) const
 {
     QString hint = caption_;
     if (next) {
-        const QString& entry = entries[next->index];
-        hint += u"\n下一个提醒 " + EntryTime(entry) + u' ' + EntryMessage(entry).left(kTrayHintMax);
+        const QString entry = rows_.At(next->row);
+        const EntryRule& rule = *index_.RuleAt(next->row);
+        hint += u"\n下一个提醒 " +
+                WhenInWords(rule, next->day, now.wall.date(), ReadingText(rule.second)) + u' ' +
+                EntryMessage(entry).left(kTrayHintMax);
     }
     if (countdown_.CurrentState() == Countdown::State::Running) {
         const qint64 left = countdown_.RemainingMs(now.monotonicMs);
@@ -135,20 +217,24 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
                                             const std::optional<NextRing>& next) const
 {
     std::optional<qint64> wake;
+    const auto earliest = [&](qint64 inMs) {
+        if (!wake || inMs < *wake)
+            wake = std::max<qint64>(inMs, 0);
+    };
     // Both the moment itself and the readying of the ring ahead of it.
     const auto consider = [&](qint64 dueInMs) {
         const qint64 readyInMs = dueInMs - kRingLeadSecs * 1000;
-        const qint64 first = readyInMs > 0 ? readyInMs : std::max<qint64>(dueInMs, 0);
-        if (!wake || first < *wake)
-            wake = first;
+        earliest(readyInMs > 0 ? readyInMs : dueInMs);
     };
     if (next)
-        consider(next->inSeconds * qint64(1000) - now.wall.time().msec());
+        consider(next->inSeconds * 1000 - now.wall.time().msec());
     if (countdown_.CurrentState() == Countdown::State::Running)
         consider(countdown_.RemainingMs(now.monotonicMs));
     const qint64 nowMs = now.wall.toMSecsSinceEpoch();
     for (const Snoozed& s : snoozed_)
         consider(s.dueSecs * 1000 - nowMs);
+    if (ringingSinceMs_ && ringLimitMinutes_ > 0)
+        earliest(*ringingSinceMs_ + ringLimitMinutes_ * qint64(60'000) - now.monotonicMs);
     return wake;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmIndex.h"
 #include "Clock.h"
 #include "Countdown.h"
 #include "LocalNotification.h"
@@ -21,6 +22,25 @@ struct ClockReading
     static ClockReading Of(const Clock& clock) { return {clock.Now(), clock.MonotonicMs()}; }
 };
 
+// The list of entries as its owner holds them, read by row: the schedule keeps
+// no copy of the texts, and is told when they change.
+class EntryRows
+{
+public:
+    virtual ~EntryRows() = default;
+    virtual int Count() const = 0;
+    virtual QString At(int row) const = 0;
+};
+
+// The next ring: which row, on which day, and the whole seconds from the
+// second of now until it.
+struct NextRing
+{
+    int row = -1;
+    QDate day;
+    qint64 inSeconds = 0;
+};
+
 // What one tick of the clock asks of the window, decided whole before the
 // window does any of it: each step can then fail on its own without costing
 // the others.
@@ -30,6 +50,8 @@ struct TickPlan
     bool readyRing = false;
     // Start the ring, once however many alarms this tick holds.
     bool ring = false;
+    // The ring has sounded as long as it may: stop it; the notifications stay.
+    bool stopRing = false;
     // The alarms of the seconds this tick examined, in list order, then the
     // snoozes that fell due.
     QList<LocalNotification> notices;
@@ -37,34 +59,53 @@ struct TickPlan
     std::optional<LocalNotification> missed;
     // The entry that rings next.
     std::optional<NextRing> next;
+    // Dated rows rung or passed over by this tick: the list shows them past.
+    QList<int> passed;
     QString trayHint;
-    // From now until the earliest moment anything can fall due or the ring
-    // must be readied; nothing when nothing is waiting.
+    // From now until the earliest moment anything can fall due, the ring must
+    // be readied or must stop; nothing when nothing is waiting.
     std::optional<qint64> wakeInMs;
 };
 
 // Everything that decides when the program rings: which seconds the clock has
-// examined, the countdown, the snoozed alarms, the notifications presented
-// (so they can be snoozed), the ring's lead time, the missed-alarm notice and
-// the tray hint. It keeps no copy of the entries: the caller hands them in.
+// examined, the entries' rules, the countdown, the snoozed alarms, the
+// notifications presented (so they can be snoozed), the ring's lead time and
+// how long it may sound, the missed-alarm notice and the tray hint. It keeps
+// no copy of the entries: it reads them from the rows it is given.
 class AlarmSchedule
 {
 public:
-    // A snoozed alarm comes back this long after the snooze.
-    static constexpr qint64 kSnoozeSecs = 5 * 60;
+    // A snoozed alarm comes back this long after the snooze, unless set.
+    static constexpr int kSnoozeMinutes = 5;
     // The ring is readied this long before it is due: ahead of a loaded
     // machine's delays, yet not held through the hours when nothing is due.
     static constexpr qint64 kRingLeadSecs = 120;
     // The tray keeps no more of a hint than this.
     static constexpr qsizetype kTrayHintMax = 127;
 
+    explicit AlarmSchedule(const EntryRows& rows) : rows_(rows) {}
+
     // The first line of the tray hint.
     void SetCaption(const QString& caption) { caption_ = caption; }
+    // How long a snooze lasts; how long a ring may sound (0: until stopped).
+    void SetSnoozeMinutes(int minutes) { snoozeMinutes_ = minutes; }
+    void SetRingLimitMinutes(int minutes) { ringLimitMinutes_ = minutes; }
+    int SnoozeMinutes() const { return snoozeMinutes_; }
+
+    // The rows changed, and how; told after the change. A snoozed alarm
+    // whose entry is gone does not come back.
+    void Reloaded();
+    void Appended();
+    void Removed(int row);
+    void Replaced(int row);
+    const AlarmIndex& Index() const { return index_; }
 
     // One tick of the clock at now. What it returns is taken as done: the
     // seconds it examined are not examined again and the snoozes it brings
     // back are no longer waiting.
-    TickPlan Tick(const ClockReading& now, const QStringList& entries);
+    TickPlan Tick(const ClockReading& now);
+    // The ring was silenced (知道了, a notification, the countdown's button).
+    void RingStopped() { ringingSinceMs_.reset(); }
 
     // The user asked a ringing notification to come back later. False when
     // no notification of that name was presented.
@@ -72,8 +113,6 @@ public:
     // Whether activating this notification silences the ring: the list of
     // missed alarms only informs.
     static bool Silences(const QString& name);
-    // The list changed: a snoozed alarm whose entry is gone does not come back.
-    void EntriesChanged(const QStringList& entries);
 
     // Ready or ended -> running, from the values as typed.
     void StartCountdown(qint64 hours, qint64 minutes, qint64 seconds, qint64 nowMonotonicMs);
@@ -89,7 +128,9 @@ public:
     const Countdown& CountdownTimer() const { return countdown_; }
 
     // The caption, the next alarm and the countdown's end.
-    QString TrayHint(const ClockReading& now, const QStringList& entries) const;
+    QString TrayHint(const ClockReading& now) const;
+    // The entry that rings next after the second of now.
+    std::optional<NextRing> Next(const QDateTime& now) const;
 
 private:
     struct Presented
@@ -103,14 +144,21 @@ private:
         Presented alarm;
     };
 
-    QString HintFor(const ClockReading& now, const QStringList& entries,
-                    const std::optional<NextRing>& next) const;
+    QString HintFor(const ClockReading& now, const std::optional<NextRing>& next) const;
     bool RingNear(const ClockReading& now, const std::optional<NextRing>& next) const;
     std::optional<qint64> WakeIn(const ClockReading& now,
                                  const std::optional<NextRing>& next) const;
+    LocalNotification AlarmNotice(const QString& entry) const;
+    void Present(TickPlan& plan, LocalNotification notification, const QString& entry);
     void Remember(const LocalNotification& notification, const QString& entry);
+    void DropSnoozesOfEntriesGone();
 
+    const EntryRows& rows_;
+    AlarmIndex index_;
     QString caption_;
+    int snoozeMinutes_ = kSnoozeMinutes;
+    int ringLimitMinutes_ = 0;
+    std::optional<qint64> ringingSinceMs_; // monotonic
     SecondTracker tracker_;
     Countdown countdown_;
     QList<Snoozed> snoozed_;

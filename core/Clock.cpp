@@ -17,6 +17,8 @@ qint64 FloorDiv(qint64 a, qint64 b)
     return a / b - (a % b < 0 ? 1 : 0);
 }
 
+} // namespace
+
 QDateTime ReadingTime(qint64 reading)
 {
     const qint64 day = FloorDiv(reading, kSecondsPerDay);
@@ -26,12 +28,19 @@ QDateTime ReadingTime(qint64 reading)
         Qt::UTC);
 }
 
-// Same text as ClockText, without building a date-time for each of up to
-// hours of catch-up seconds.
+QDate ReadingDate(qint64 reading)
+{
+    return QDate::fromJulianDay(FloorDiv(reading, kSecondsPerDay));
+}
+
+int ReadingSecond(qint64 reading)
+{
+    return static_cast<int>(reading - FloorDiv(reading, kSecondsPerDay) * kSecondsPerDay);
+}
+
 QString ReadingText(qint64 reading)
 {
-    const auto second =
-        static_cast<int>(reading - FloorDiv(reading, kSecondsPerDay) * kSecondsPerDay);
+    const int second = ReadingSecond(reading);
     const int fields[3] = {second / 3600, second / 60 % 60, second % 60};
     QString text(8, u':');
     for (int f = 0; f < 3; ++f) {
@@ -40,6 +49,8 @@ QString ReadingText(qint64 reading)
     }
     return text;
 }
+
+namespace {
 
 QString Padded(int value, int width = 2)
 {
@@ -109,7 +120,7 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
     const qint64 offset = reading - FloorDiv(now.toMSecsSinceEpoch(), 1000);
     Tick tick;
     if (!examined_ || *examined_ - reading > kMaxStepBackSeconds) {
-        tick.clockTexts.append(ReadingText(reading));
+        tick.readings.append(reading);
         examined_ = reading;
     } else if (reading > *examined_) {
         const qint64 gap = reading - *examined_;
@@ -117,13 +128,13 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
         // skipped daylight-saving hour is examined now, as if it had passed.
         const qint64 zoneShift = offset - lastOffset_;
         if (gap - zoneShift <= kMaxCatchUpSeconds && zoneShift <= kMaxStepBackSeconds) {
-            tick.clockTexts.reserve(gap);
+            tick.readings.reserve(gap);
             for (qint64 r = *examined_ + 1; r <= reading; ++r)
-                tick.clockTexts.append(ReadingText(r));
+                tick.readings.append(r);
         } else {
             if (gap > 1)
                 tick.skipped = SkippedSpan{ReadingTime(*examined_ + 1), ReadingTime(reading - 1)};
-            tick.clockTexts.append(ReadingText(reading));
+            tick.readings.append(reading);
         }
         examined_ = reading;
     }
@@ -132,23 +143,4 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
     // have had their turn on this date, so there is nothing to do.
     lastOffset_ = offset;
     return tick;
-}
-
-std::optional<NextRing> NextEntry(const QStringList& entries, const QTime& now)
-{
-    constexpr int kDay = kSecondsPerDay;
-    const int current = now.msecsSinceStartOfDay() / 1000;
-    std::optional<NextRing> best;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const std::optional<int> second = EntrySecondOfDay(entries[i]);
-        if (!second)
-            continue;
-        // An entry of this very second has rung already: it is next tomorrow.
-        int wait = (*second - current + kDay) % kDay;
-        if (wait == 0)
-            wait = kDay;
-        if (!best || wait < best->inSeconds)
-            best = NextRing{static_cast<int>(i), wait};
-    }
-    return best;
 }

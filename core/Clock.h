@@ -35,17 +35,6 @@ QString ClockText(const QDateTime& time);
 // when that weekday name contains "星期" (the status panel is then left alone).
 std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale);
 
-// The entry that rings next after the second of now (wrapping past midnight;
-// the first in list order among entries of one time), and the whole seconds
-// from the second of now until it does.
-struct NextRing
-{
-    int index = -1;
-    int inSeconds = 0;
-};
-// Empty when no entry can ring.
-std::optional<NextRing> NextEntry(const QStringList& entries, const QTime& now);
-
 // Indices of the entries whose time part equals clockText exactly.
 QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);
 
@@ -55,6 +44,12 @@ inline constexpr qint64 kSecondsPerDay = 86400;
 // every day had 86400 of them: the clock's own count, whatever the zone makes
 // of it in real time.
 qint64 WallReading(const QDateTime& time);
+// A reading back as a date-time, held as UTC so that no zone rule moves it.
+QDateTime ReadingTime(qint64 reading);
+QDate ReadingDate(qint64 reading);
+int ReadingSecond(qint64 reading); // of its day
+// "hh:mm:ss", the same text as ClockText of that reading.
+QString ReadingText(qint64 reading);
 
 // A run of wall-clock seconds that no tick examined, both ends included. The
 // two are readings of the clock, date and time; they are held as UTC only so
@@ -68,7 +63,7 @@ struct SkippedSpan
 };
 
 // Which wall-clock seconds a tick examines: each reading once per date. Call
-// Advance once a tick, match its texts with MatchingEntries, report `skipped`.
+// Advance once a tick, match its readings, report `skipped`.
 // A late tick catches up five minutes of real time (beyond: now only, the rest
 // skipped); readings daylight saving jumps over are examined at the jump; back
 // by up to three hours examines nothing again, further back starts afresh.
@@ -80,7 +75,7 @@ public:
 
     struct Tick
     {
-        QStringList clockTexts; // "hh:mm:ss", oldest first
+        QList<qint64> readings; // oldest first
         std::optional<SkippedSpan> skipped;
     };
 

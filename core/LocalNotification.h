@@ -8,9 +8,11 @@ struct LocalNotification
     QString name;      // identifies it: a later one with the same name replaces it on screen
     QString title;     // first (heading) line
     QString alertBody; // second line
-    // An alarm that rings: it stays on screen until acted on, the server adds
-    // no sound of its own, and it offers to come back in five minutes.
+    // An alarm that rings: it stays on screen until acted on and the server
+    // adds no sound of its own.
     bool ringing = false;
+    // It offers to come back this many minutes later; 0: it does not.
+    int snoozeMinutes = 0;
 
     bool operator==(const LocalNotification&) const = default;
 };

@@ -13,31 +13,50 @@ constexpr qsizetype kMaxBodyLines = 10;
 
 } // namespace
 
-QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span)
+QList<int> MissedRows(const AlarmIndex& index, const SkippedSpan& span)
 {
     const qint64 first = WallReading(span.first);
     const qint64 last = WallReading(span.last);
-    const qint64 firstDay = span.first.date().toJulianDay() * kSecondsPerDay;
+    const QDate firstDay = span.first.date();
+    // A repeating entry rings on one of any seven days running.
+    const QDate lastDay = std::min(span.last.date(), firstDay.addDays(7));
 
-    std::vector<std::pair<qint64, qsizetype>> missed; // (when it passed, index)
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const std::optional<int> second = EntrySecondOfDay(entries[i]);
-        if (!second)
+    std::vector<std::pair<qint64, int>> missed; // (when it passed, row)
+    for (int row = 0; row < index.Count(); ++row) {
+        const std::optional<EntryRule>& rule = index.RuleAt(row);
+        if (!rule)
             continue;
-        qint64 when = firstDay + *second;
-        if (when < first)
-            when += kSecondsPerDay;
-        if (when <= last)
-            missed.emplace_back(when, i);
+        for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
+            if (rule->repeat == EntryRule::Repeat::Once)
+                day = rule->date;
+            const qint64 when = day.toJulianDay() * kSecondsPerDay + rule->second;
+            if (when >= first && when <= last && rule->RingsOn(day)) {
+                missed.emplace_back(when, row);
+                break;
+            }
+            if (rule->repeat == EntryRule::Repeat::Once)
+                break;
+        }
     }
     std::stable_sort(missed.begin(), missed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    QStringList result;
-    result.reserve(static_cast<qsizetype>(missed.size()));
-    for (const auto& [when, index] : missed)
-        result.append(entries[index]);
-    return result;
+    QList<int> rows;
+    rows.reserve(static_cast<qsizetype>(missed.size()));
+    for (const auto& [when, row] : missed)
+        rows.append(row);
+    return rows;
+}
+
+QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span)
+{
+    AlarmIndex index;
+    for (const QString& entry : entries)
+        index.Append(entry);
+    QStringList missed;
+    for (const int row : MissedRows(index, span))
+        missed.append(entries[row]);
+    return missed;
 }
 
 QString MissedAlarmsTitle()
@@ -50,8 +69,10 @@ QString MissedAlarmsBody(const QStringList& missed)
     QStringList lines;
     for (qsizetype i = 0; i < std::min(missed.size(), kMaxBodyLines); ++i) {
         const QString message = EntryMessage(missed[i]);
-        lines.append(message.isEmpty() ? EntryTime(missed[i])
-                                       : EntryTime(missed[i]) + u' ' + message);
+        // The time it was to ring, without its repeat.
+        const std::optional<EntryRule> rule = ReadEntryRule(missed[i]);
+        const QString time = rule ? ReadingText(rule->second) : EntryTime(missed[i]);
+        lines.append(message.isEmpty() ? time : time + u' ' + message);
     }
     if (missed.size() > kMaxBodyLines)
         lines.append(QStringLiteral("还有 %1 个").arg(missed.size() - kMaxBodyLines));

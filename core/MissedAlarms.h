@@ -1,15 +1,19 @@
 #pragma once
 
+#include "AlarmIndex.h"
 #include "Clock.h"
 
 #include <QString>
 #include <QStringList>
 
-// The entries whose time a skipped span passed over, in the order those times
-// passed (23:59:00 before 00:01:00 when the span crosses midnight; entries of
-// one time in list order). Each entry comes once, at its first time in the
-// span, however many days the span covers. Entries whose time part is no
-// "hh:mm:ss" reading never ring, so they are never missed either.
+// The rows whose ring a skipped span passed over, in the order those rings
+// passed (23:59:00 before 00:01:00 when the span crosses midnight; rows of
+// one moment in list order). Each row comes once, at its first ring in the
+// span, however many days the span covers. A line in no form never rings, a
+// paused one neither, so they are never missed.
+QList<int> MissedRows(const AlarmIndex& index, const SkippedSpan& span);
+
+// The same for a list of entries, as their texts.
 QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span);
 
 // The heading of the one notification that lists missed alarms.

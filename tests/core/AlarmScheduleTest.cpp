@@ -1,6 +1,7 @@
 #include "AlarmSchedule.h"
 
 #include "QtPrinters.h"
+#include "StringListRows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@
 void PrintTo(const LocalNotification& n, std::ostream* os)
 {
     *os << '{' << n.name.toStdString() << " | " << n.title.toStdString() << " | "
-        << n.alertBody.toStdString() << (n.ringing ? " | ringing}" : "}");
+        << n.alertBody.toStdString() << (n.ringing ? " | ringing" : "") << " | snooze "
+        << n.snoozeMinutes << '}';
 }
 
 namespace {
@@ -37,7 +39,13 @@ protected:
     {
         monotonicMs += wall.msecsTo(at);
         wall = at;
-        return schedule.Tick(Reading(), entries);
+        return schedule.Tick(Reading());
+    }
+    // The list is set whole, as a load would.
+    void SetEntries(const QStringList& list)
+    {
+        rows.entries = list;
+        schedule.Reloaded();
     }
     TickPlan TickAt(int h, int m, int s, int ms = 20) { return TickAt(At(h, m, s, ms)); }
 
@@ -50,15 +58,16 @@ protected:
         return bodies;
     }
 
-    AlarmSchedule schedule;
-    QStringList entries;
+    StringListRows rows;
+    AlarmSchedule schedule{rows};
     QDateTime wall = At(7, 0, 0);
     qint64 monotonicMs = 1'000'000;
 };
 
 TEST_F(Schedule, EntriesOfTheSecondRingOnceEachInListOrder)
 {
-    entries = {u"08:00:00=first"_s, u"8:00:00=never"_s, u"08:00:01=later"_s, u"08:00:00=second"_s};
+    SetEntries(
+        {u"08:00:00=first"_s, u"8:00:00=never"_s, u"08:00:01=later"_s, u"08:00:00=second"_s});
     EXPECT_FALSE(TickAt(7, 59, 59).ring);
 
     const TickPlan plan = TickAt(8, 0, 0);
@@ -81,7 +90,7 @@ TEST_F(Schedule, EntriesOfTheSecondRingOnceEachInListOrder)
 // notice lists what was skipped; activating it leaves any ring alone.
 TEST_F(Schedule, AlarmsSkippedByAJumpAreListedOnceAndNeverRing)
 {
-    entries = {u"08:03:00=b"_s, u"08:01:00=a"_s, u"08:20:00=later"_s};
+    SetEntries({u"08:03:00=b"_s, u"08:01:00=a"_s, u"08:20:00=later"_s});
     TickAt(8, 0, 0);
     const TickPlan jump = TickAt(8, 10, 0);
     EXPECT_FALSE(jump.ring);
@@ -101,7 +110,7 @@ TEST_F(Schedule, AlarmsSkippedByAJumpAreListedOnceAndNeverRing)
 // editing its entry first cancels it.
 TEST_F(Schedule, ASnoozedAlarmComesBackAfterFiveMinutesUnlessItsEntryIsGone)
 {
-    entries = {u"08:00:00=a"_s, u"08:00:01=b"_s, u"08:00:02=c"_s};
+    SetEntries({u"08:00:00=a"_s, u"08:00:01=b"_s, u"08:00:02=c"_s});
     TickAt(7, 59, 59);
     for (int s = 0; s <= 2; ++s) {
         const TickPlan plan = TickAt(8, 0, s);
@@ -110,8 +119,8 @@ TEST_F(Schedule, ASnoozedAlarmComesBackAfterFiveMinutesUnlessItsEntryIsGone)
     }
     EXPECT_FALSE(schedule.Snooze(u"MyNotification09:00:00"_s, Reading())) << "never presented";
     // c's entry is deleted before its snooze is due.
-    entries.removeLast();
-    schedule.EntriesChanged(entries);
+    rows.entries.removeLast();
+    schedule.Removed(2);
 
     EXPECT_FALSE(TickAt(8, 4, 59).ring) << "nothing comes back early";
     const TickPlan due = TickAt(8, 5, 0);
@@ -141,12 +150,12 @@ TEST_F(Schedule, TheCountdownsEndIsPresentedAndCanBeSnoozed)
     const AlarmSchedule::CountdownStep end = schedule.TickCountdown(monotonicMs);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(*end.ended, (LocalNotification{u"MyNotificationCountdown"_s, u"倒计时结束"_s,
-                                             u"01:30:00"_s, true}));
+                                             u"01:30:00"_s, true, 5}));
     EXPECT_EQ(schedule.CountdownTimer().CurrentState(), Countdown::State::Ended);
     EXPECT_TRUE(AlarmSchedule::Silences(end.ended->name));
 
     EXPECT_TRUE(schedule.Snooze(end.ended->name, Reading()));
-    schedule.EntriesChanged(entries); // not an entry's: stays
+    schedule.Reloaded(); // not an entry's: stays
     const TickPlan again = TickAt(8, 35, 0);
     ASSERT_EQ(again.notices.size(), 1);
     EXPECT_EQ(again.notices[0], *end.ended);
@@ -156,7 +165,7 @@ TEST_F(Schedule, TheCountdownsEndIsPresentedAndCanBeSnoozed)
 // not held through the hours before: for an entry, a snooze and the countdown.
 TEST_F(Schedule, TheRingIsReadiedShortlyBeforeItRingsAndNotAtStart)
 {
-    entries = {u"08:00:00=a"_s};
+    SetEntries({u"08:00:00=a"_s});
     const auto readiedAt = [&](int h, int m, int s) {
         return TickAt(h, m, s).readyRing;
     };
@@ -175,7 +184,7 @@ TEST_F(Schedule, TheRingIsReadiedShortlyBeforeItRingsAndNotAtStart)
     EXPECT_FALSE(readiedAt(8, 6, 0));
     monotonicMs += 8 * 60 * 1000;
     wall = wall.addSecs(8 * 60);
-    EXPECT_TRUE(schedule.Tick(Reading(), entries).readyRing) << "the countdown";
+    EXPECT_TRUE(schedule.Tick(Reading()).readyRing) << "the countdown";
 }
 
 struct HintCase
@@ -199,15 +208,17 @@ class TrayHintTest : public testing::TestWithParam<HintCase>
 TEST_P(TrayHintTest, ShowsTheNextAlarmAndTheCountdownsEnd)
 {
     const HintCase& c = GetParam();
-    AlarmSchedule schedule;
+    StringListRows rows;
+    rows.entries = c.entries;
+    AlarmSchedule schedule(rows);
+    schedule.Reloaded();
     schedule.SetCaption(kCaption);
     const ClockReading now{c.now, 5'000};
     if (c.countdownSeconds)
         schedule.StartCountdown(0, 0, *c.countdownSeconds, now.monotonicMs);
-    EXPECT_EQ(schedule.TrayHint(now, c.entries).toStdString(),
-              QString(kCaption + c.hint).toStdString());
+    EXPECT_EQ(schedule.TrayHint(now).toStdString(), QString(kCaption + c.hint).toStdString());
     // The tick's plan carries the same.
-    EXPECT_EQ(schedule.Tick(now, c.entries).trayHint, kCaption + c.hint);
+    EXPECT_EQ(schedule.Tick(now).trayHint, kCaption + c.hint);
 }
 
 const QStringList kDay = {u"07:30:00=开会"_s, u"23:00:00=睡觉"_s, u"8:00:00=never"_s};
@@ -253,11 +264,14 @@ class WakeTest : public testing::TestWithParam<WakeCase>
 TEST_P(WakeTest, IsTheEarliestMomentAnythingCanFallDue)
 {
     const WakeCase& c = GetParam();
-    AlarmSchedule schedule;
+    StringListRows rows;
+    rows.entries = c.entries;
+    AlarmSchedule schedule(rows);
+    schedule.Reloaded();
     const ClockReading now{c.now, 5'000};
     if (c.countdownSeconds)
         schedule.StartCountdown(0, 0, *c.countdownSeconds, now.monotonicMs);
-    EXPECT_EQ(schedule.Tick(now, c.entries).wakeInMs, c.wakeInMs);
+    EXPECT_EQ(schedule.Tick(now).wakeInMs, c.wakeInMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,15 +288,141 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"TheCountdownsReadying", {}, At(7, 0, 0, 250), 600, 480'000}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Schedule, ASnoozeIsWaitedFor)
+// Through a week: a workday entry rings Monday to Friday, a weekend one on
+// Saturday and Sunday, a dated one once, a paused one never; a jump over the
+// weekend lists only what would have rung then.
+TEST_F(Schedule, RepeatsAndPausesAreHonouredThroughAWeek)
 {
-    entries = {u"08:00:00=a"_s};
-    const TickPlan rang = TickAt(8, 0, 0, 0);
-    schedule.Snooze(rang.notices[0].name, Reading());
-    entries.clear();
+    // 2020-02-03 is a Monday.
+    SetEntries({u"07:00:00/12345=work"_s, u"07:00:00/67=weekend"_s, u"07:00:00/2020-02-05=once"_s,
+                u"#07:00:00=paused"_s, u"07:00:00=daily"_s});
+    QStringList rang;
+    for (int day = 0; day < 5; ++day) {
+        TickAt(At(6, 59, 59).addDays(day));
+        const TickPlan plan = TickAt(At(7, 0, 0).addDays(day));
+        rang.append(Bodies(plan).join(u','));
+        EXPECT_EQ(plan.passed, day == 2 ? QList<int>({2}) : QList<int>()) << day;
+    }
+    EXPECT_EQ(rang,
+              QStringList({u"通知内容work,通知内容daily"_s, u"通知内容work,通知内容daily"_s,
+                           u"通知内容work,通知内容once,通知内容daily"_s,
+                           u"通知内容work,通知内容daily"_s, u"通知内容work,通知内容daily"_s}));
+    // Friday evening to Monday morning in one jump.
+    TickAt(At(20, 0, 0).addDays(4));
+    const TickPlan monday = TickAt(At(6, 0, 0).addDays(7));
+    ASSERT_TRUE(monday.missed);
+    EXPECT_EQ(monday.missed->alertBody, u"07:00:00 weekend\n07:00:00 daily"_s);
+    EXPECT_FALSE(monday.ring);
+    ASSERT_TRUE(monday.next);
+    EXPECT_EQ(monday.next->row, 0);
+    EXPECT_EQ(monday.trayHint, kCaption + u"\n下一个提醒 07:00:00 work");
+}
+
+// A ring may sound only as long as set; the notifications stay.
+TEST_F(Schedule, ARingStopsByItselfAfterItsLimit)
+{
+    schedule.SetRingLimitMinutes(1);
+    SetEntries({u"08:00:00=a"_s});
+    TickAt(7, 59, 59);
+    ASSERT_TRUE(TickAt(8, 0, 0).ring);
+    EXPECT_FALSE(TickAt(8, 0, 59, 900).stopRing);
+    EXPECT_TRUE(TickAt(8, 1, 0, 30).stopRing);
+    EXPECT_FALSE(TickAt(8, 1, 1).stopRing) << "asked once";
+
+    // Silenced before its limit, it is not stopped again.
+    schedule.StartCountdown(0, 0, 0, monotonicMs);
+    ASSERT_TRUE(schedule.TickCountdown(monotonicMs).ended);
+    schedule.RingStopped();
+    EXPECT_FALSE(TickAt(8, 3, 0).stopRing);
+    // Until stopped, by default.
+    schedule.SetRingLimitMinutes(0);
+    schedule.StartCountdown(0, 0, 0, monotonicMs);
+    ASSERT_TRUE(schedule.TickCountdown(monotonicMs).ended);
+    EXPECT_FALSE(TickAt(9, 0, 0).stopRing);
+}
+
+// A snooze, and a ring that may sound only so long, are waited for too.
+TEST_F(Schedule, ASnoozeAndTheRingsLimitAreWaitedFor)
+{
+    TickAt(8, 0, 0, 0);
+    schedule.StartCountdown(0, 0, 0, monotonicMs);
+    schedule.Snooze(schedule.TickCountdown(monotonicMs).ended->name, Reading());
     // The readying three minutes on, then the snooze itself.
     EXPECT_EQ(TickAt(8, 0, 1, 0).wakeInMs, (300 - 120 - 1) * 1000);
     EXPECT_EQ(TickAt(8, 3, 30, 0).wakeInMs, 90 * 1000);
+
+    schedule.SetRingLimitMinutes(1);
+    ASSERT_TRUE(TickAt(8, 5, 0, 0).ring);
+    EXPECT_EQ(TickAt(8, 5, 20, 0).wakeInMs, 40 * 1000);
 }
+
+struct NextCase
+{
+    const char* name;
+    QStringList entries;
+    QDateTime now;
+    int row;                         // -1: none
+    std::optional<qint64> inSeconds; // from the second of now
+};
+
+void PrintTo(const NextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NextTest : public testing::TestWithParam<NextCase>
+{};
+
+// The entry that rings next, with its repeat and pause honoured.
+TEST_P(NextTest, IsTheFirstToRingAfterNow)
+{
+    const NextCase& c = GetParam();
+    StringListRows rows;
+    rows.entries = c.entries;
+    AlarmSchedule schedule(rows);
+    schedule.Reloaded();
+    const std::optional<NextRing> next = schedule.Next(c.now);
+    EXPECT_EQ(next ? next->row : -1, c.row);
+    EXPECT_EQ(next ? std::optional(next->inSeconds) : std::nullopt, c.inSeconds);
+}
+
+// 2020-02-03 is a Monday.
+INSTANTIATE_TEST_SUITE_P(
+    Table, NextTest,
+    testing::Values(
+        NextCase{"EmptyList", {}, At(8, 0, 0), -1, {}},
+        NextCase{
+            "NoneCanRing", {"8:00:00=never", "", "x", "#08:00:00=paused"}, At(8, 0, 0), -1, {}},
+        NextCase{"TheSoonest", {"09:00:00=a", "08:30:00=b"}, At(8, 0, 0), 1, 30 * 60},
+        // An entry of this very second has rung: it is next tomorrow.
+        NextCase{"NotTheOneOfThisSecond", {"08:00:00=a", "09:00:00=b"}, At(8, 0, 0, 500), 1, 3600},
+        NextCase{"TheNextSecond", {"08:00:01=a"}, At(8, 0, 0, 999), 0, 1},
+        NextCase{"PastMidnight", {"07:30:00=a", "06:00:00=b"}, At(23, 0, 0), 1, 7 * 3600},
+        NextCase{"OnlyItselfTomorrow", {"08:00:00=a"}, At(8, 0, 0), 0, 24 * 3600},
+        NextCase{"FirstInListOrderOfOneTime",
+                 {"09:00:00=first", "09:00:00=second"},
+                 At(8, 0, 0),
+                 0,
+                 3600},
+        NextCase{"FirstInListOrderThatRingsThatDay",
+                 {"09:00:00/67=weekend", "09:00:00/1=monday"},
+                 At(8, 0, 0),
+                 1,
+                 3600},
+        NextCase{"AWeekendEntryOnSaturday", {"07:00:00/67=a"}, At(8, 0, 0), 0, 5 * 86400 - 3600},
+        NextCase{
+            "AMondayEntryPastTodayNextWeek", {"07:00:00/1=a"}, At(8, 0, 0), 0, 7 * 86400 - 3600},
+        NextCase{"ADatedEntryMonthsAhead",
+                 {"09:30:00/2020-12-24=a", "#08:00:00=b"},
+                 At(8, 0, 0),
+                 0,
+                 325 * 86400 + 5400},
+        NextCase{"ADatedEntryPastIsNoMore", {"09:30:00/2020-02-02=a"}, At(8, 0, 0), -1, {}},
+        NextCase{"ADatedEntryBeforeADailyOne",
+                 {"10:00:00=daily", "09:00:00/2020-02-03=once"},
+                 At(8, 0, 0),
+                 1,
+                 3600}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -234,12 +234,20 @@ struct Examined
     QList<SkippedSpan> skipped;
 };
 
+QStringList Texts(const SecondTracker::Tick& tick)
+{
+    QStringList texts;
+    for (const qint64 reading : tick.readings)
+        texts.append(ReadingText(reading));
+    return texts;
+}
+
 Examined AdvanceAll(SecondTracker& tracker, const QList<QDateTime>& ticks)
 {
     Examined all;
     for (const QDateTime& tick : ticks) {
         const SecondTracker::Tick result = tracker.Advance(tick);
-        all.texts += result.clockTexts;
+        all.texts += Texts(result);
         if (result.skipped)
             all.skipped.append(*result.skipped);
     }
@@ -322,9 +330,9 @@ TEST_F(DaylightSaving, SpringSkippedHourIsExaminedAtTheJumpInOrder)
 {
     AdvanceAll(tracker, {Berlin(spring, T(1, 59, 59))});
     const SecondTracker::Tick jump = tracker.Advance(Berlin(spring, T(3, 0, 0)));
-    EXPECT_EQ(Runs(jump.clockTexts), u"02:00:00-03:00:00"_s);
+    EXPECT_EQ(Runs(Texts(jump)), u"02:00:00-03:00:00"_s);
     EXPECT_EQ(jump.skipped, std::nullopt);
-    EXPECT_EQ(tracker.Advance(Berlin(spring, T(3, 0, 1))).clockTexts, QStringList({"03:00:01"}));
+    EXPECT_EQ(Texts(tracker.Advance(Berlin(spring, T(3, 0, 1)))), QStringList({"03:00:01"}));
 }
 
 TEST_F(DaylightSaving, SpringLateTickCatchesUpThroughTheJump)
@@ -374,46 +382,3 @@ TEST(SystemClock, MonotonicTimeNeverGoesBack)
 }
 
 } // namespace
-
-struct NextCase
-{
-    const char* name;
-    QStringList entries;
-    QTime now;
-    int next;
-    std::optional<int> inSeconds;
-};
-
-void PrintTo(const NextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class NextEntryTest : public testing::TestWithParam<NextCase>
-{};
-
-TEST_P(NextEntryTest, IsTheFirstToRingAfterNow)
-{
-    const std::optional<NextRing> next = NextEntry(GetParam().entries, GetParam().now);
-    EXPECT_EQ(next ? next->index : -1, GetParam().next);
-    EXPECT_EQ(next ? std::optional(next->inSeconds) : std::nullopt, GetParam().inSeconds);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, NextEntryTest,
-    testing::Values(
-        NextCase{"EmptyList", {}, QTime(8, 0), -1, {}},
-        NextCase{"NoneCanRing", {"8:00:00=never", "", "x"}, QTime(8, 0), -1, {}},
-        NextCase{"TheSoonest", {"09:00:00=a", "08:30:00=b"}, QTime(8, 0), 1, 30 * 60},
-        // An entry of this very second has rung: it is next tomorrow.
-        NextCase{
-            "NotTheOneOfThisSecond", {"08:00:00=a", "09:00:00=b"}, QTime(8, 0, 0, 500), 1, 3600},
-        NextCase{"TheNextSecond", {"08:00:01=a"}, QTime(8, 0, 0, 999), 0, 1},
-        NextCase{"PastMidnight", {"07:30:00=a", "06:00:00=b"}, QTime(23, 0), 1, 7 * 3600},
-        NextCase{"OnlyItselfTomorrow", {"08:00:00=a"}, QTime(8, 0), 0, 24 * 3600},
-        NextCase{"FirstInListOrderOfOneTime",
-                 {"09:00:00=first", "09:00:00=second"},
-                 QTime(8, 0),
-                 0,
-                 3600}),
-    [](const auto& info) { return std::string(info.param.name); });

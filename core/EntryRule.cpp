@@ -1,0 +1,243 @@
+#include "EntryRule.h"
+
+#include "AlarmEntry.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace {
+
+const char16_t* const kWeekdayNames[] = {u"周一", u"周二", u"周三", u"周四",
+                                         u"周五", u"周六", u"周日"};
+
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A run of digits, one or more, as a number; nothing otherwise.
+std::optional<int> Number(QStringView text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+std::optional<quint8> Weekdays(QStringView suffix)
+{
+    if (suffix.isEmpty())
+        return std::nullopt;
+    quint8 mask = 0;
+    for (const QChar c : suffix) {
+        if (c < u'1' || c > u'7')
+            return std::nullopt;
+        mask |= quint8(1u << (c.unicode() - u'1'));
+    }
+    return mask;
+}
+
+std::optional<QDate> Date(QStringView suffix)
+{
+    const QList<QStringView> parts = suffix.split(u'-');
+    if (parts.size() != 3 || parts[0].size() != 4)
+        return std::nullopt;
+    const auto year = Number(parts[0], 4);
+    const auto month = Number(parts[1], 2);
+    const auto day = Number(parts[2], 2);
+    if (!year || !month || !day)
+        return std::nullopt;
+    const QDate date(*year, *month, *day);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+QString TwoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+QString TimeText(int second)
+{
+    return TwoDigits(second / 3600) + u':' + TwoDigits(second / 60 % 60) + u':' +
+           TwoDigits(second % 60);
+}
+
+} // namespace
+
+bool EntryRule::RingsOn(QDate day) const
+{
+    if (paused)
+        return false;
+    switch (repeat) {
+    case Repeat::Daily:
+        return true;
+    case Repeat::Weekdays:
+        return (weekdays >> (day.dayOfWeek() - 1)) & 1u;
+    case Repeat::Once:
+        return day == date;
+    }
+    return false;
+}
+
+std::optional<QDate> EntryRule::NextDay(QDate from) const
+{
+    if (paused)
+        return std::nullopt;
+    if (repeat == Repeat::Once)
+        return date >= from ? std::optional(date) : std::nullopt;
+    for (int ahead = 0; ahead < 7; ++ahead) {
+        if (RingsOn(from.addDays(ahead)))
+            return from.addDays(ahead);
+    }
+    return std::nullopt;
+}
+
+std::optional<EntryRule> ReadEntryRule(const QString& entry)
+{
+    EntryRule rule;
+    QStringView time = QStringView(entry).first(EntryTime(entry).size());
+    if (time.startsWith(u'#')) {
+        rule.paused = true;
+        time = time.sliced(1);
+    }
+    const qsizetype slash = time.indexOf(u'/');
+    const QStringView clock = slash < 0 ? time : time.first(slash);
+    // The clock part follows the daily rule exactly.
+    const std::optional<int> second = EntrySecondOfDay(clock.toString());
+    if (!second)
+        return std::nullopt;
+    rule.second = *second;
+    if (slash < 0)
+        return rule;
+    const QStringView suffix = time.sliced(slash + 1);
+    if (const auto days = Weekdays(suffix)) {
+        rule.repeat = EntryRule::Repeat::Weekdays;
+        rule.weekdays = *days;
+        return rule;
+    }
+    if (const auto date = Date(suffix)) {
+        rule.repeat = EntryRule::Repeat::Once;
+        rule.date = *date;
+        return rule;
+    }
+    return std::nullopt;
+}
+
+QString RuleTimePart(const EntryRule& rule)
+{
+    QString part = rule.paused ? QStringLiteral("#") : QString();
+    part += TimeText(rule.second);
+    switch (rule.repeat) {
+    case EntryRule::Repeat::Daily:
+        break;
+    case EntryRule::Repeat::Weekdays:
+        part += u'/';
+        for (int d = 0; d < 7; ++d) {
+            if ((rule.weekdays >> d) & 1u)
+                part += QChar(u'1' + d);
+        }
+        break;
+    case EntryRule::Repeat::Once:
+        part += u'/' + rule.date.toString(QStringLiteral("yyyy-MM-dd"));
+        break;
+    }
+    return part;
+}
+
+QString EntryWithRule(const QString& entry, const EntryRule& rule)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    return RuleTimePart(rule) + (eq < 0 ? QStringLiteral("=") : entry.mid(eq));
+}
+
+QString RepeatInWords(const EntryRule& rule, QDate today)
+{
+    switch (rule.repeat) {
+    case EntryRule::Repeat::Daily:
+        return QStringLiteral("每天");
+    case EntryRule::Repeat::Weekdays: {
+        if (rule.weekdays == EntryRule::kEveryDay)
+            return QStringLiteral("每天");
+        if (rule.weekdays == EntryRule::kWorkdays)
+            return QStringLiteral("工作日");
+        if (rule.weekdays == EntryRule::kWeekend)
+            return QStringLiteral("周末");
+        QStringList days;
+        for (int d = 0; d < 7; ++d) {
+            if ((rule.weekdays >> d) & 1u)
+                days.append(QString::fromUtf16(kWeekdayNames[d]));
+        }
+        return days.join(u'、');
+    }
+    case EntryRule::Repeat::Once: {
+        const QString monthDay =
+            QStringLiteral("%1月%2日").arg(rule.date.month()).arg(rule.date.day());
+        if (rule.date.year() == today.year())
+            return monthDay;
+        return QStringLiteral("%1年").arg(rule.date.year()) + monthDay;
+    }
+    }
+    return {};
+}
+
+namespace {
+
+bool Past(const EntryRule& rule, const QDateTime& now)
+{
+    if (rule.repeat != EntryRule::Repeat::Once)
+        return false;
+    const QDate today = now.date();
+    return rule.date < today ||
+           (rule.date == today && rule.second < now.time().msecsSinceStartOfDay() / 1000);
+}
+
+} // namespace
+
+QString EntryInWords(const QString& entry, const QDateTime& now)
+{
+    const std::optional<EntryRule> rule = ReadEntryRule(entry);
+    if (!rule || (rule->repeat == EntryRule::Repeat::Daily && !rule->paused))
+        return entry;
+    QString words;
+    if (rule->paused)
+        words = QStringLiteral("（已暂停）");
+    else if (Past(*rule, now))
+        words = QStringLiteral("（已过）");
+    const QString when = RepeatInWords(*rule, now.date());
+    const QString time = TimeText(rule->second);
+    words += rule->repeat == EntryRule::Repeat::Once ? when + u' ' + time : time + u' ' + when;
+    return words + u' ' + EntryMessage(entry);
+}
+
+TimeFields PickedTimeFields(const QString& entry)
+{
+    const std::optional<EntryRule> rule = ReadEntryRule(entry);
+    if (!rule)
+        return EntryTimeFields(entry);
+    const QString time = TimeText(rule->second);
+    return {time.first(2), time.sliced(3, 2), time.sliced(6, 2)};
+}
+
+QString KeepingRule(const QString& newEntry, const QString& replaced)
+{
+    const std::optional<EntryRule> old = ReadEntryRule(replaced);
+    std::optional<EntryRule> rule = ReadEntryRule(newEntry);
+    if (!old || !rule)
+        return newEntry;
+    rule->repeat = old->repeat;
+    rule->weekdays = old->weekdays;
+    rule->date = old->date;
+    rule->paused = old->paused;
+    return EntryWithRule(newEntry, *rule);
+}
+
+bool EntryIsDormant(const QString& entry, const QDateTime& now)
+{
+    const std::optional<EntryRule> rule = ReadEntryRule(entry);
+    return rule && (rule->paused || Past(*rule, now));
+}
