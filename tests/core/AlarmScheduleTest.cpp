@@ -187,38 +187,61 @@ TEST_F(Schedule, TheRingIsReadiedShortlyBeforeItRingsAndNotAtStart)
     EXPECT_TRUE(schedule.Tick(Reading()).readyRing) << "the countdown";
 }
 
-struct HintCase
+// A list at a moment, with the countdown started then or not.
+struct Moment
 {
     const char* name;
     QStringList entries;
     QDateTime now;
-    std::optional<int> countdownSeconds; // started at now
-    QString hint;                        // after the caption
+    std::optional<int> countdownSeconds = {};
 };
 
-void PrintTo(const HintCase& c, std::ostream* os)
+template <typename Expected> struct MomentCase
 {
-    *os << c.name;
+    Moment at;
+    Expected expected;
+};
+
+template <typename Expected> void PrintTo(const MomentCase<Expected>& c, std::ostream* os)
+{
+    *os << c.at.name;
 }
 
-class TrayHintTest : public testing::TestWithParam<HintCase>
+template <typename Expected>
+std::string CaseName(const testing::TestParamInfo<MomentCase<Expected>>& info)
+{
+    return info.param.at.name;
+}
+
+// The schedule over the case's list, loaded whole, at the case's moment.
+template <typename Expected> class MomentTest : public testing::TestWithParam<MomentCase<Expected>>
+{
+protected:
+    void SetUp() override
+    {
+        const Moment& at = this->GetParam().at;
+        rows.entries = at.entries;
+        schedule.Reloaded();
+        schedule.SetCaption(kCaption);
+        if (at.countdownSeconds)
+            schedule.StartCountdown(0, 0, *at.countdownSeconds, Now().monotonicMs);
+    }
+    ClockReading Now() const { return {this->GetParam().at.now, 5'000}; }
+    const Expected& Want() const { return this->GetParam().expected; }
+
+    StringListRows rows;
+    AlarmSchedule schedule{rows};
+};
+
+class TrayHintTest : public MomentTest<QString>
 {};
 
 // The caption, the next alarm that can ring, and the countdown's end.
 TEST_P(TrayHintTest, ShowsTheNextAlarmAndTheCountdownsEnd)
 {
-    const HintCase& c = GetParam();
-    StringListRows rows;
-    rows.entries = c.entries;
-    AlarmSchedule schedule(rows);
-    schedule.Reloaded();
-    schedule.SetCaption(kCaption);
-    const ClockReading now{c.now, 5'000};
-    if (c.countdownSeconds)
-        schedule.StartCountdown(0, 0, *c.countdownSeconds, now.monotonicMs);
-    EXPECT_EQ(schedule.TrayHint(now).toStdString(), QString(kCaption + c.hint).toStdString());
+    EXPECT_EQ(schedule.TrayHint(Now()).toStdString(), QString(kCaption + Want()).toStdString());
     // The tick's plan carries the same.
-    EXPECT_EQ(schedule.Tick(now).trayHint, kCaption + c.hint);
+    EXPECT_EQ(schedule.Tick(Now()).trayHint, kCaption + Want());
 }
 
 const QStringList kDay = {u"07:30:00=开会"_s, u"23:00:00=睡觉"_s, u"8:00:00=never"_s};
@@ -226,67 +249,44 @@ const QStringList kDay = {u"07:30:00=开会"_s, u"23:00:00=睡觉"_s, u"8:00:00=
 INSTANTIATE_TEST_SUITE_P(
     Table, TrayHintTest,
     testing::Values(
-        HintCase{"NextOfTheDay", kDay, At(22, 0, 0, 0), {}, u"\n下一个提醒 23:00:00 睡觉"_s},
-        HintCase{"PastTheLastTheFirstOfTomorrow",
-                 kDay,
-                 At(23, 0, 0),
-                 {},
-                 u"\n下一个提醒 07:30:00 开会"_s},
-        HintCase{"WithTheCountdownsEnd", kDay, At(23, 0, 0), 90,
-                 u"\n下一个提醒 07:30:00 开会\n倒计时至 23:01:30"_s},
-        HintCase{"NoAlarmThatCanRing", {u"8:00:00=never"_s}, At(23, 0, 0), {}, QString()},
-        HintCase{"LongMessageCutToTheTraysLimit",
-                 {u"09:00:00="_s + QString(200, u'长')},
-                 At(8, 0, 0),
-                 {},
-                 u"\n下一个提醒 09:00:00 "_s + QString(127 - 20 - 16, u'长')}),
-    [](const auto& info) { return std::string(info.param.name); });
+        MomentCase<QString>{{"NextOfTheDay", kDay, At(22, 0, 0, 0)},
+                            u"\n下一个提醒 23:00:00 睡觉"_s},
+        MomentCase<QString>{{"PastTheLastTheFirstOfTomorrow", kDay, At(23, 0, 0)},
+                            u"\n下一个提醒 07:30:00 开会"_s},
+        MomentCase<QString>{{"WithTheCountdownsEnd", kDay, At(23, 0, 0), 90},
+                            u"\n下一个提醒 07:30:00 开会\n倒计时至 23:01:30"_s},
+        MomentCase<QString>{{"NoAlarmThatCanRing", {u"8:00:00=never"_s}, At(23, 0, 0)}, QString()},
+        MomentCase<QString>{
+            {"LongMessageCutToTheTraysLimit", {u"09:00:00="_s + QString(200, u'长')}, At(8, 0, 0)},
+            u"\n下一个提醒 09:00:00 "_s + QString(127 - 20 - 16, u'长')},
+        MomentCase<QString>{{"AWeekendEntryOnItsDay", {u"09:00:00/67=a"_s}, At(8, 0, 0)},
+                            u"\n下一个提醒 周六 09:00:00 a"_s},
+        MomentCase<QString>{{"ADatedEntry", {u"09:00:00/2020-12-24=a"_s}, At(8, 0, 0)},
+                            u"\n下一个提醒 12月24日 09:00:00 a"_s}),
+    CaseName<QString>);
 
-struct WakeCase
-{
-    const char* name;
-    QStringList entries;
-    QDateTime now;
-    std::optional<int> countdownSeconds; // started at now
-    std::optional<qint64> wakeInMs;
-};
-
-void PrintTo(const WakeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class WakeTest : public testing::TestWithParam<WakeCase>
+class WakeTest : public MomentTest<std::optional<qint64>>
 {};
 
 // The earliest moment anything can fall due: an entry's second, the readying
 // of the ring ahead of it, the countdown's end.
 TEST_P(WakeTest, IsTheEarliestMomentAnythingCanFallDue)
 {
-    const WakeCase& c = GetParam();
-    StringListRows rows;
-    rows.entries = c.entries;
-    AlarmSchedule schedule(rows);
-    schedule.Reloaded();
-    const ClockReading now{c.now, 5'000};
-    if (c.countdownSeconds)
-        schedule.StartCountdown(0, 0, *c.countdownSeconds, now.monotonicMs);
-    EXPECT_EQ(schedule.Tick(now).wakeInMs, c.wakeInMs);
+    EXPECT_EQ(schedule.Tick(Now()).wakeInMs, Want());
 }
+
+using Wake = MomentCase<std::optional<qint64>>;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WakeTest,
     testing::Values(
-        WakeCase{"NothingWaits", {u"8:00:00=never"_s}, At(7, 0, 0, 250), {}, {}},
-        WakeCase{"TheReadyingOfAnEntryFarAhead",
-                 {u"08:00:00=a"_s},
-                 At(7, 0, 0, 250),
-                 {},
-                 (3600 - 120) * 1000 - 250},
-        WakeCase{"AnEntryWithinTheLead", {u"08:00:00=a"_s}, At(7, 59, 0, 250), {}, 60'000 - 250},
-        WakeCase{"TheCountdownBeforeAnEntry", {u"08:00:00=a"_s}, At(7, 0, 0, 250), 30, 30'000},
-        WakeCase{"TheCountdownsReadying", {}, At(7, 0, 0, 250), 600, 480'000}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Wake{{"NothingWaits", {u"8:00:00=never"_s}, At(7, 0, 0, 250)}, {}},
+        Wake{{"TheReadyingOfAnEntryFarAhead", {u"08:00:00=a"_s}, At(7, 0, 0, 250)},
+             (3600 - 120) * 1000 - 250},
+        Wake{{"AnEntryWithinTheLead", {u"08:00:00=a"_s}, At(7, 59, 0, 250)}, 60'000 - 250},
+        Wake{{"TheCountdownBeforeAnEntry", {u"08:00:00=a"_s}, At(7, 0, 0, 250), 30}, 30'000},
+        Wake{{"TheCountdownsReadying", {}, At(7, 0, 0, 250), 600}, 480'000}),
+    CaseName<std::optional<qint64>>);
 
 // Through a week: a workday entry rings Monday to Friday, a weekend one on
 // Saturday and Sunday, a dated one once, a paused one never; a jump over the
@@ -356,73 +356,54 @@ TEST_F(Schedule, ASnoozeAndTheRingsLimitAreWaitedFor)
     EXPECT_EQ(TickAt(8, 5, 20, 0).wakeInMs, 40 * 1000);
 }
 
-struct NextCase
+struct Ringing
 {
-    const char* name;
-    QStringList entries;
-    QDateTime now;
     int row;                         // -1: none
     std::optional<qint64> inSeconds; // from the second of now
 };
 
-void PrintTo(const NextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class NextTest : public testing::TestWithParam<NextCase>
+class NextTest : public MomentTest<Ringing>
 {};
 
 // The entry that rings next, with its repeat and pause honoured.
 TEST_P(NextTest, IsTheFirstToRingAfterNow)
 {
-    const NextCase& c = GetParam();
-    StringListRows rows;
-    rows.entries = c.entries;
-    AlarmSchedule schedule(rows);
-    schedule.Reloaded();
-    const std::optional<NextRing> next = schedule.Next(c.now);
-    EXPECT_EQ(next ? next->row : -1, c.row);
-    EXPECT_EQ(next ? std::optional(next->inSeconds) : std::nullopt, c.inSeconds);
+    const std::optional<NextRing> next = schedule.Next(Now().wall);
+    EXPECT_EQ(next ? next->row : -1, Want().row);
+    EXPECT_EQ(next ? std::optional(next->inSeconds) : std::nullopt, Want().inSeconds);
 }
+
+using Next = MomentCase<Ringing>;
 
 // 2020-02-03 is a Monday.
 INSTANTIATE_TEST_SUITE_P(
     Table, NextTest,
     testing::Values(
-        NextCase{"EmptyList", {}, At(8, 0, 0), -1, {}},
-        NextCase{
-            "NoneCanRing", {"8:00:00=never", "", "x", "#08:00:00=paused"}, At(8, 0, 0), -1, {}},
-        NextCase{"TheSoonest", {"09:00:00=a", "08:30:00=b"}, At(8, 0, 0), 1, 30 * 60},
+        Next{{"EmptyList", {}, At(8, 0, 0)}, {-1, {}}},
+        Next{{"NoneCanRing", {"8:00:00=never", "", "x", "#08:00:00=paused"}, At(8, 0, 0)},
+             {-1, {}}},
+        Next{{"TheSoonest", {"09:00:00=a", "08:30:00=b"}, At(8, 0, 0)}, {1, 30 * 60}},
         // An entry of this very second has rung: it is next tomorrow.
-        NextCase{"NotTheOneOfThisSecond", {"08:00:00=a", "09:00:00=b"}, At(8, 0, 0, 500), 1, 3600},
-        NextCase{"TheNextSecond", {"08:00:01=a"}, At(8, 0, 0, 999), 0, 1},
-        NextCase{"PastMidnight", {"07:30:00=a", "06:00:00=b"}, At(23, 0, 0), 1, 7 * 3600},
-        NextCase{"OnlyItselfTomorrow", {"08:00:00=a"}, At(8, 0, 0), 0, 24 * 3600},
-        NextCase{"FirstInListOrderOfOneTime",
-                 {"09:00:00=first", "09:00:00=second"},
-                 At(8, 0, 0),
-                 0,
-                 3600},
-        NextCase{"FirstInListOrderThatRingsThatDay",
-                 {"09:00:00/67=weekend", "09:00:00/1=monday"},
-                 At(8, 0, 0),
-                 1,
-                 3600},
-        NextCase{"AWeekendEntryOnSaturday", {"07:00:00/67=a"}, At(8, 0, 0), 0, 5 * 86400 - 3600},
-        NextCase{
-            "AMondayEntryPastTodayNextWeek", {"07:00:00/1=a"}, At(8, 0, 0), 0, 7 * 86400 - 3600},
-        NextCase{"ADatedEntryMonthsAhead",
-                 {"09:30:00/2020-12-24=a", "#08:00:00=b"},
-                 At(8, 0, 0),
-                 0,
-                 325 * 86400 + 5400},
-        NextCase{"ADatedEntryPastIsNoMore", {"09:30:00/2020-02-02=a"}, At(8, 0, 0), -1, {}},
-        NextCase{"ADatedEntryBeforeADailyOne",
-                 {"10:00:00=daily", "09:00:00/2020-02-03=once"},
-                 At(8, 0, 0),
-                 1,
-                 3600}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Next{{"NotTheOneOfThisSecond", {"08:00:00=a", "09:00:00=b"}, At(8, 0, 0, 500)}, {1, 3600}},
+        Next{{"TheNextSecond", {"08:00:01=a"}, At(8, 0, 0, 999)}, {0, 1}},
+        Next{{"PastMidnight", {"07:30:00=a", "06:00:00=b"}, At(23, 0, 0)}, {1, 7 * 3600}},
+        Next{{"OnlyItselfTomorrow", {"08:00:00=a"}, At(8, 0, 0)}, {0, 24 * 3600}},
+        Next{{"FirstInListOrderOfOneTime", {"09:00:00=first", "09:00:00=second"}, At(8, 0, 0)},
+             {0, 3600}},
+        Next{{"FirstInListOrderThatRingsThatDay",
+              {"09:00:00/67=weekend", "09:00:00/1=monday"},
+              At(8, 0, 0)},
+             {1, 3600}},
+        Next{{"AWeekendEntryOnSaturday", {"07:00:00/67=a"}, At(8, 0, 0)}, {0, 5 * 86400 - 3600}},
+        Next{{"AMondayEntryPastTodayNextWeek", {"07:00:00/1=a"}, At(8, 0, 0)},
+             {0, 7 * 86400 - 3600}},
+        Next{{"ADatedEntryMonthsAhead", {"09:30:00/2020-12-24=a", "#08:00:00=b"}, At(8, 0, 0)},
+             {0, 325 * 86400 + 5400}},
+        Next{{"ADatedEntryPastIsNoMore", {"09:30:00/2020-02-02=a"}, At(8, 0, 0)}, {-1, {}}},
+        Next{{"ADatedEntryBeforeADailyOne",
+              {"10:00:00=daily", "09:00:00/2020-02-03=once"},
+              At(8, 0, 0)},
+             {1, 3600}}),
+    CaseName<Ringing>);
 
 } // namespace
