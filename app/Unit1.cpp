@@ -10,6 +10,7 @@
 #include "Product.h"
 #include "ProductPage.h"
 #include "Ring.h"
+#include "SettingsPage.h"
 #include "TrayClicks.h"
 #include "TrayHost.h"
 #include "Unit_Function.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
@@ -236,6 +238,8 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button_Update, &QPushButton::clicked, this, &TForm1::Button_UpdateClick);
     connect(Button_SYSICO, &QPushButton::clicked, this, &TForm1::Button_SYSICOClick);
+    CreateSettingsPage();
+
     // A double-click anywhere on the list acts on the selected entry; a right
     // click, the menu key or Shift+F10 opens the entry's menu.
     ListBox1->viewport()->installEventFilter(this);
@@ -341,6 +345,7 @@ void TForm1::FormCreate()
         Guarded([&] { services_.launcher.Write(services_.executablePath, SoftName); });
         LoadAlarmList();
         UpdateTrayHint();
+        LoadSettings();
     });
 }
 
@@ -773,16 +778,82 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
+    // The click has toggled the mark already; what counts is the file.
+    SetLoginStart(!services_.loginStart.Enabled());
+}
+
+void TForm1::SetLoginStart(bool wanted)
+{
     Guarded([&] {
         if (!services_.loginStart.Available())
             return;
-        // The click has toggled the mark already; what counts is the file.
-        const bool wanted = !services_.loginStart.Enabled();
         const bool done = services_.loginStart.Set(wanted);
-        N5->setChecked(services_.loginStart.Enabled());
+        const bool enabled = services_.loginStart.Enabled();
+        N5->setChecked(enabled);
+        TabSheet4->ShowLoginStart(true, enabled);
         if (!done)
             ShowError(wanted ? QStringLiteral("无法设置开机启动")
                              : QStringLiteral("无法取消开机启动"));
+    });
+}
+
+void TForm1::CreateSettingsPage()
+{
+    TabSheet4 = new SettingsPage(PageControl1);
+    PageControl1->addTab(TabSheet4, QStringLiteral("设置"));
+    // The entry may have been changed by the desktop's settings meanwhile.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == TabSheet4)
+            TabSheet4->ShowLoginStart(services_.loginStart.Available(),
+                                      services_.loginStart.Enabled());
+    });
+    connect(TabSheet4, &SettingsPage::LoginStartChosen, this, &TForm1::SetLoginStart);
+    connect(TabSheet4, &SettingsPage::RingLimitChosen, this, [this](int minutes) {
+        ChangeSettings([minutes](AlarmSettings& s) { s.ringLimitMinutes = minutes; });
+    });
+    connect(TabSheet4, &SettingsPage::SnoozeChosen, this, [this](int minutes) {
+        ChangeSettings([minutes](AlarmSettings& s) { s.snoozeMinutes = minutes; });
+    });
+    connect(TabSheet4, &SettingsPage::RingChosen, this, [this](const QString& ring) {
+        ChangeSettings([&ring](AlarmSettings& s) { s.ring = ring; });
+    });
+    TabSheet4->ShowLoginStart(services_.loginStart.Available(),
+                              services_.loginStart.Available() && services_.loginStart.Enabled());
+}
+
+void TForm1::LoadSettings()
+{
+    const QString beside =
+        QFileInfo(AlarmPath()).absolutePath() + u'/' + Product::Id() + QStringLiteral(".ini");
+    settingsFile_ = SettingsFile(
+        beside, services_.settingsFallbackPath.isEmpty() ? beside : services_.settingsFallbackPath);
+    settings_ = settingsFile_.Load();
+    ApplySettings();
+    // Said once; the defaults stand in until the user sets them anew.
+    if (!settings_.problem.isEmpty())
+        ShowError(settings_.problem);
+}
+
+void TForm1::ApplySettings()
+{
+    const AlarmSettings& values = settings_.values;
+    schedule_.SetSnoozeMinutes(values.snoozeMinutes);
+    schedule_.SetRingLimitMinutes(values.ringLimitMinutes);
+    TabSheet4->Show(values);
+}
+
+void TForm1::ChangeSettings(const std::function<void(AlarmSettings&)>& change)
+{
+    Guarded([&] {
+        AlarmSettings values = settings_.values;
+        change(values);
+        const AlarmSettings before = settings_.values;
+        settings_.values = values;
+        ApplySettings();
+        if (values == before)
+            return;
+        settingsFile_.Save(settings_, values);
+        settings_ = settingsFile_.Load();
     });
 }
 

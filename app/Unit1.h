@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "EntryRule.h"
 #include "Notifier.h"
+#include "Settings.h"
 
 #include <QMenu>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <functional>
 
 class ErrorSink;
+class SettingsPage;
 class Launcher;
 class LoginStart;
 class NotifierFactory;
@@ -50,6 +52,9 @@ struct FormServices
     QString siteHost;
     // The character set of a list without a mark, as QStringDecoder names it.
     QByteArray listCodec;
+    // Where the settings go when the list's folder takes no new file; empty:
+    // nowhere else.
+    QString settingsFallbackPath;
 };
 
 // The error box text: message plus a full stop when its last character's code
@@ -84,6 +89,7 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer_SYSTIME = nullptr;
     Notifier* NotificationCenter1 = nullptr;
+    SettingsPage* TabSheet4 = nullptr; // 设置
 
     void FormCreate();
     void Timer_SYSTIMETimer();
@@ -105,6 +111,8 @@ public:
     void N3Click();
     void N4Click();
     void N5Click();
+    // 开机启动 from the tray menu or the settings page.
+    void SetLoginStart(bool wanted);
 
     void LoadAlarmList();
     void SaveAlarmList();
@@ -169,6 +177,11 @@ private:
     int Count() const override { return ListBox1->count(); }
     QString At(int row) const override { return EntryOf(ListBox1->item(row)); }
     void ShowRefusal(const QString& text);
+    void CreateSettingsPage();
+    void LoadSettings();
+    // Takes a change of the settings: applied at once, then saved.
+    void ChangeSettings(const std::function<void(AlarmSettings&)>& change);
+    void ApplySettings();
     void ExitProgram();
     void QuitProgram();
 
@@ -176,6 +189,8 @@ private:
     // What the last load of time.dat allows a save over it.
     WriteBack alarmWriteBack_ = WriteBack::Unread();
     AlarmSchedule schedule_{*this};
+    SettingsFile settingsFile_{QString(), QString()};
+    SettingsText settings_;
     bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;

@@ -137,6 +137,9 @@ int main(int argc, char* argv[])
         .alarmFileShown = list.path.isEmpty() ? kNoList : list.shown,
         .siteHost = QStringLiteral(VELLIDOR_SITE_HOST),
         .listCodec = LocaleCodecName(),
+        .settingsFallbackPath =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
+            Product::Id() + QStringLiteral(".ini"),
     });
     errors.SetWindow(&form);
     if (form.ExitRequested())

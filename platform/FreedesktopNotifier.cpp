@@ -20,7 +20,6 @@ const QString kAppName = Product::Name();
 const QString kDefaultAction = QStringLiteral("default");
 const QString kDefaultActionLabel = QStringLiteral("知道了");
 const QString kSnoozeAction = QStringLiteral("snooze");
-const QString kSnoozeActionLabel = QStringLiteral("5分钟后再提醒");
 // The urgency hint of freedesktop notifications: 2 is critical.
 constexpr uchar kCriticalUrgency = 2;
 } // namespace
@@ -149,8 +148,10 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
     }
     QStringList actions{kDefaultAction, kDefaultActionLabel};
     QVariantMap hints;
+    if (notification.snoozeMinutes > 0)
+        actions << kSnoozeAction
+                << QStringLiteral("%1分钟后再提醒").arg(notification.snoozeMinutes);
     if (notification.ringing) {
-        actions << kSnoozeAction << kSnoozeActionLabel;
         // Kept on screen until acted on, shown under do-not-disturb where the
         // server allows it, and silent: the program rings itself.
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency));

@@ -20,7 +20,7 @@ public:
 Q_SIGNALS:
     // The user activated one of our notifications.
     void Activated(const QString& name);
-    // The user asked a ringing one to come back in five minutes.
+    // The user asked one to come back later (it offered to).
     void Snoozed(const QString& name);
     // The service did not answer in time; reported once per run of failures.
     void Unanswered(const QString& message);

@@ -1,3 +1,4 @@
+#include "SettingsPage.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
@@ -97,10 +98,13 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    ASSERT_EQ(f.PageControl1->count(), 3);
+    // The three pages of the layout, then 设置.
+    ASSERT_EQ(f.PageControl1->count(), 4);
     EXPECT_EQ(f.PageControl1->widget(0), f.TabSheet3);
     EXPECT_EQ(f.PageControl1->widget(1), f.TabSheet1);
     EXPECT_EQ(f.PageControl1->widget(2), f.TabSheet2);
+    EXPECT_EQ(f.PageControl1->widget(3), f.TabSheet4);
+    EXPECT_EQ(f.PageControl1->tabText(3), QStringLiteral("设置"));
     EXPECT_EQ(f.PageControl1->tabText(1), QStringLiteral("倒计时闹铃"));
     EXPECT_EQ(f.PageControl1->tabText(2), QStringLiteral("关于"));
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet3);

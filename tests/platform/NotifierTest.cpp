@@ -186,16 +186,19 @@ TEST_F(NotifierTest, NotifyCarriesTheAlarmAsTheServiceExpectsIt)
 }
 
 // Alarms stay until acted on (urgency critical), the server adds no sound of
-// its own, and the user can ask for it again in five minutes.
+// its own, and the user can ask for it again after the snooze's minutes.
 TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
 {
     QSignalSpy activated(&notifier_, &Notifier::Activated);
     QSignalSpy snoozed(&notifier_, &Notifier::Snoozed);
     LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("开会"));
     alarm.ringing = true;
+    alarm.snoozeMinutes = 5;
     notifier_.Present(alarm);
     notifier_.Present(alarm); // its id is known once the second goes out
-    ASSERT_TRUE(WaitForCalls(2));
+    alarm.snoozeMinutes = 10;
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(3));
     const NotifyCall& call = server_.calls[0];
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).metaType().id(), QMetaType::UChar);
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 2);
@@ -203,6 +206,7 @@ TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
     ASSERT_EQ(call.actions.size(), 4);
     EXPECT_EQ(call.actions[2], u"snooze");
     EXPECT_EQ(call.actions[3], u"5分钟后再提醒");
+    EXPECT_EQ(server_.calls[2].actions.value(3), u"10分钟后再提醒");
 
     server_.EmitSignal(QStringLiteral("ActionInvoked"),
                        {server_.calls[1].replacesId, QStringLiteral("snooze")});

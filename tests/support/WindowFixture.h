@@ -62,6 +62,7 @@ protected:
             .alarmFileShown = {},
             .siteHost = QString::fromLatin1(kTestHost),
             .listCodec = listCodec,
+            .settingsFallbackPath = dir.filePath(QStringLiteral("config/vellidor.ini")),
         });
         realBoxes.SetWindow(form.get());
         // What the window does once its first frame is out (or at once, never

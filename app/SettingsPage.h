@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+// A ring the user can choose: what the list shows, and what is stored.
+struct RingOption
+{
+    QString label;
+    QString value; // as AlarmSettings::ring holds it
+};
+
+// The 设置 page: the ring and how long it sounds, the snooze's length, and
+// start at login. It shows values and says what the user chose; the window
+// decides what a choice does.
+class SettingsPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsPage(QWidget* parent = nullptr);
+
+    // The rings to offer besides the built-in one and a file of the user's.
+    void SetRingOptions(const QList<RingOption>& options);
+    void Show(const AlarmSettings& settings);
+    void ShowLoginStart(bool available, bool enabled);
+
+    QComboBox* RingBox = nullptr;
+    QPushButton* PreviewButton = nullptr;
+    QComboBox* RingLimitBox = nullptr;
+    QComboBox* SnoozeBox = nullptr;
+    QCheckBox* LoginStartBox = nullptr;
+
+Q_SIGNALS:
+    // A ring from the list (empty: the built-in one).
+    void RingChosen(const QString& ring);
+    // "选择文件…": the window asks for the file.
+    void RingFileWanted();
+    void PreviewWanted(const QString& ring);
+    void RingLimitChosen(int minutes);
+    void SnoozeChosen(int minutes);
+    void LoginStartChosen(bool enabled);
+
+private:
+    void SelectRing(const QString& ring);
+
+    QString shownRing_;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the user sets on the 设置 page. They live with the list, in a plain
+// text file of "key=value" lines that people may edit and sync like the list.
+struct AlarmSettings
+{
+    // The ring: empty for the built-in one, "theme:<name>" for an alarm sound
+    // of the desktop's sound theme, else the path of a sound file.
+    QString ring;
+    int ringLimitMinutes = 0; // 0: until it is stopped
+    int snoozeMinutes = 5;
+
+    static const QList<int> kRingLimits; // the choices offered
+    static const QList<int> kSnoozeLengths;
+
+    bool operator==(const AlarmSettings&) const = default;
+};
+
+inline constexpr char kThemeRingPrefix[] = "theme:";
+
+// A settings file as read: the values, and every line as it stands, so that
+// a save keeps what it does not know (keys of another version, comments).
+struct SettingsText
+{
+    AlarmSettings values;
+    QStringList lines;
+    // What was wrong with the text, said once to the user; the defaults stand
+    // in for what could not be read.
+    QString problem;
+};
+
+// Reads the text of a settings file; never fails, what it cannot read is
+// named in problem.
+SettingsText ReadSettings(const QByteArray& bytes);
+// The text to write: the lines as read, the known keys set to values (each
+// once), the keys missing added at the end.
+QByteArray WriteSettings(const SettingsText& read, const AlarmSettings& values);
+
+// The settings file beside the list, or, where the list's folder takes no new
+// file, in the user's config folder.
+class SettingsFile
+{
+public:
+    SettingsFile(QString besideList, QString inConfig);
+
+    // The file there is (beside the list first), or the defaults.
+    SettingsText Load() const;
+    // Where the next save goes; throws AppError when it cannot be written.
+    void Save(const SettingsText& read, const AlarmSettings& values);
+    QString Path() const;
+
+private:
+    QString besideList_;
+    QString inConfig_;
+};
