@@ -18,7 +18,7 @@ ctest --preset release -j "$jobs"
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" -LE 'desktop|reliability'
+ctest --preset debug -j "$jobs" -LE 'desktop|reliability|package'
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
