@@ -26,7 +26,8 @@ else
     tar --exclude=./build -cf - . | tar -xf - -C "$out/source"
 fi
 
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+jobs=$(nproc)
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$jobs"
 echo "Building the package (log: $out/build.log)"
 if ! (cd "$out/source" && dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1; then
     tail -n 40 "$out/build.log" >&2

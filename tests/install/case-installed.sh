@@ -122,7 +122,7 @@ app_stop
 # shellcheck disable=SC2012 # the names are ours
 [[ "$(ls -A "$local_prefix/bin")" == vellidor ]] ||
     fail "files were written beside the program: $(ls -A "$local_prefix/bin")"
-note "~/.local: started from the menu entry, list in $data"
+note "home install: started from the menu entry, list in $data"
 
 # Removed by the manifest, as the README says: the program's files go; the
 # list, the launcher and the login entry stay, and desktops skip the latter.
@@ -135,7 +135,7 @@ done <"$CASE_DIR/manifest-local.txt"
 entry_skipped "$launcher" || fail "a desktop still offers the launcher of the removed program: $(cat "$launcher")"
 entry_skipped "$login" || fail "a desktop still starts the login entry of the removed program: $(cat "$login")"
 login_entry_skipped || fail "the session still starts the login entry of the removed program: $(cat "$CASE_DIR/autostart.log")"
-note "~/.local: removed; the launcher and the login entry are skipped"
+note "home install removed; the launcher and the login entry are skipped"
 rm -rf "$HOME/.local/share/Vellidor" "$launcher" "$login"
 
 # --- from a bin folder nobody can write -------------------------------------------
@@ -143,6 +143,7 @@ rm -rf "$HOME/.local/share/Vellidor" "$launcher" "$login"
 bin="$prefix/bin"
 chattr +i "$bin" || fail "cannot make $bin immutable on this file system"
 # case_end reports the case's own status, not chattr's.
+# shellcheck disable=SC2154 # status is set by the trap itself
 trap 'status=$?; chattr -i "$bin"; (exit "$status"); case_end' EXIT
 touch "$bin/probe" 2>/dev/null && fail "root can still write $bin"
 

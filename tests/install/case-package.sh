@@ -47,6 +47,7 @@ purge() {
     apt_get purge -y "$package" >"$CASE_DIR/purge.log" 2>&1
 }
 # case_end reports the case's own status, not the purge's.
+# shellcheck disable=SC2154 # status is set by the trap itself
 trap 'status=$?; purge; (exit "$status"); case_end' EXIT
 
 # What the package's control says it needs: the libraries found by their
@@ -145,5 +146,5 @@ done
 entry_skipped "$launcher" || fail "a desktop still offers the launcher of the purged program: $(cat "$launcher")"
 entry_skipped "$login" || fail "a desktop still starts the login entry of the purged program: $(cat "$login")"
 login_entry_skipped || fail "the session still starts the login entry of the removed program: $(cat "$CASE_DIR/autostart.log")"
-note "purged: nothing of the package is left; the launcher and the login entry are skipped"
+note "removed: nothing of the package is left; the launcher and the login entry are skipped"
 note "ok"

@@ -5,7 +5,7 @@
 # this finds it without building the package.
 # Gets VELLIDOR_VERSION and VELLIDOR_PRODUCT_ID from CMake.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 
 fail() {
     echo "FAIL: $*" >&2

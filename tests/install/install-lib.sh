@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # MAIN_WIN and ICON_WIN are lib.sh's, read there
 # Helpers for the cases that install the program: starting it as a desktop
 # starts a menu entry, and asking whether a desktop still offers an entry.
 # Sourced after tests/desktop/lib.sh.
