@@ -6,8 +6,9 @@
 # not on the default PATH.
 # Installed for the user alone into ~/.local, the program starts from its menu
 # entry with a PATH that lacks ~/.local/bin, keeps its list in the data folder
-# though it could write beside itself, and once removed by the install's
-# manifest, as the README says, its launcher and login entry are skipped.
+# though it could write beside itself, brings a login entry an older version
+# wrote up to date, and once removed by the install's manifest, as the README
+# says, its launcher and login entry are skipped.
 # An installed copy also runs from a bin folder it cannot write (made
 # immutable, which stops root too) and keeps an added alarm in the data
 # folder across a restart.
@@ -108,13 +109,21 @@ check_tree "$local_prefix" "$local_prefix/bin/vellidor"
 [[ ":$PATH:" != *":$local_prefix/bin:"* ]] || fail "PATH already holds $local_prefix/bin"
 [[ -w "$local_prefix/bin" ]] || fail "$local_prefix/bin is not writable"
 
+# A login entry as an older version wrote it, without TryExec: the start
+# brings it up to date.
+launcher="$HOME/Desktop/Vellidor.desktop"
+login="$HOME/.config/autostart/Vellidor.desktop"
+mkdir -p "${login%/*}"
+printf '%s\n' '[Desktop Entry]' Type=Application Version=1.0 Name=Vellidor \
+    "Exec=\"$local_prefix/bin/vellidor\" --autostart" Terminal=false \
+    X-GNOME-Autostart-enabled=true >"$login"
+
 app_start_entry "$local_prefix/share/applications/vellidor.desktop" "$local_prefix/bin/vellidor"
 [[ -z "$(other_toplevels)" ]] || fail "the installed program opened a box at start: $(describe_windows)"
 click_control "push button" 添加
 desktop_wait_for 10 adds_are 1 || fail "the added alarm is not in $data"
-login_entry_on
-launcher="$HOME/Desktop/Vellidor.desktop"
-login="$HOME/.config/autostart/Vellidor.desktop"
+grep -qxF "TryExec=$local_prefix/bin/vellidor" "$login" ||
+    fail "the start left the older login entry as it was: $(cat "$login")"
 entry_offered "$launcher" && entry_offered "$login" ||
     fail "a desktop would not offer the launcher or the login entry while the program is there"
 login_entry_started || fail "the session would not start the login entry: $(cat "$CASE_DIR/autostart.log")"
