@@ -1,8 +1,8 @@
 #include "AlarmLocation.h"
 #include "AppIcon.h"
 #include "AppStyle.h"
-#include "Autostart.h"
 #include "Clock.h"
+#include "CommandLine.h"
 #include "ErrorSink.h"
 #include "ExecutableFolder.h"
 #include "LocaleCodec.h"
@@ -18,9 +18,13 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <string>
 
 #ifndef VELLIDOR_SITE_HOST
 #error "VELLIDOR_SITE_HOST must name the host of the product page"
+#endif
+#ifndef VELLIDOR_INSTALL_MARK
+#error "VELLIDOR_INSTALL_MARK must give the install's mark, relative to the executable's folder"
 #endif
 
 namespace {
@@ -37,10 +41,31 @@ void ShowBox(QMessageBox::Icon icon, const QString& text)
 // created under a device.
 const QString kNoList = QStringLiteral("/dev/null/time.dat");
 
+// 0 once the text is out; 1 when it could not be written (a full disk, a
+// closed pipe), as other programs do.
+int Print(const std::string& text)
+{
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    const CommandLine commandLine = ParseCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        return Print(HelpText());
+    case CommandLine::Action::Version:
+        return Print(VersionText());
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Product::kId,
+                     commandLine.error.c_str(), Product::kId);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
@@ -52,7 +77,8 @@ int main(int argc, char* argv[])
     const ExecutableFolder executableFolder(QByteArrayLiteral("/proc/self/exe"),
                                             QCoreApplication::applicationFilePath());
     const AlarmListLocation list = LocateAlarmList(
-        executableFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        executableFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        QByteArrayLiteral(VELLIDOR_INSTALL_MARK));
 
     // A second start for the same time.dat (the launcher clicked again) shows
     // the running copy and leaves before it touches the file or the launcher.
@@ -120,6 +146,11 @@ int main(int argc, char* argv[])
     // neither.
     const QString executablePath = QCoreApplication::applicationFilePath();
     const std::unique_ptr<LoginStart> loginStart = CreateLoginStart(executablePath);
+    // A login entry written by an older copy may lack what lets the session
+    // skip it once the program is gone: it is written again as this copy
+    // writes it (and left alone when it says that already).
+    if (loginStart->Enabled())
+        loginStart->Set(true);
     const std::unique_ptr<TrayHost> tray = CreateTrayHost();
     MessageBoxes errors;
 
@@ -145,8 +176,7 @@ int main(int argc, char* argv[])
     if (form.ExitRequested())
         return 0;
     // Started at login: straight into the tray, where there is one to find it in.
-    const bool atLogin = QCoreApplication::arguments().contains(QLatin1String(kAutostartSwitch));
-    if (!atLogin || !tray->Available())
+    if (!commandLine.autostart || !tray->Available())
         form.show();
     window = &form;
     if (showPending)

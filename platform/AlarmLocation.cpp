@@ -19,6 +19,12 @@ bool Exists(const QByteArray& path)
     return ::stat(path.constData(), &info) == 0;
 }
 
+bool IsFile(const QByteArray& path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool MayWrite(const QByteArray& path)
 {
     return ::access(path.constData(), W_OK) == 0;
@@ -47,20 +53,23 @@ AlarmFolder ChooseAlarmFolder(const AlarmFolderFacts& facts)
 {
     if (!facts.folderFound)
         return facts.dataFolderKnown ? AlarmFolder::Data : AlarmFolder::None;
-    if (facts.folderWritable || (facts.fileExists && facts.fileWritable))
+    // An installed copy that may write beside itself (a prefix in the home,
+    // or root) must not leave its list among the programs.
+    if (!facts.installed && (facts.folderWritable || (facts.fileExists && facts.fileWritable)))
         return AlarmFolder::Executable;
     // Without a data folder, the executable's folder at least names a real
     // file in every message, and a save that cannot happen says so.
     if (!facts.dataFolderKnown)
         return AlarmFolder::Executable;
-    // A list the user already keeps in the data folder wins over one shipped
-    // beside the executable: the latter is only where it began.
+    // A list the user already keeps in the data folder wins over one beside
+    // the executable: the latter is only where it began.
     if (facts.dataFileExists)
         return AlarmFolder::Data;
     return facts.fileExists ? AlarmFolder::DataFromExecutable : AlarmFolder::Data;
 }
 
-AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QString& dataFolder)
+AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QString& dataFolder,
+                                  const QByteArray& installMark)
 {
     const QByteArray folder = executable.Native();
     const QByteArray file = folder + '/' + QFile::encodeName(kFileName);
@@ -68,6 +77,8 @@ AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QStr
 
     AlarmFolderFacts facts;
     facts.folderFound = executable.Found();
+    facts.installed = facts.folderFound && !installMark.isEmpty() && !installMark.startsWith('/') &&
+                      IsFile(folder + '/' + installMark);
     facts.folderWritable = facts.folderFound && MayWrite(folder);
     facts.fileExists = facts.folderFound && Exists(file);
     facts.fileWritable = facts.fileExists && MayWrite(file);

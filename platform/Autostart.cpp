@@ -141,7 +141,9 @@ bool SetAutostart(const QString& executablePath, bool enabled)
                           u"Exec=" +
                           EscapeValue(DesktopEntry::QuoteExecArgument(target.absoluteFilePath()) +
                                       u' ' + QLatin1String(kAutostartSwitch)) +
-                          u"\nIcon=" + EscapeValue(icon) +
+                          // The session skips the entry once the program is gone.
+                          u"\nTryExec=" + EscapeValue(target.absoluteFilePath()) + u"\nIcon=" +
+                          EscapeValue(icon) +
                           u"\nTerminal=false\n"
                           u"X-GNOME-Autostart-enabled=true\n";
     return DesktopEntry::Write(path, entry);

@@ -118,7 +118,9 @@ bool CreateAppShortcut(const QString& target, const QString& name, const QString
                           u"Version=1.0\n"
                           u"Name=" +
                           EscapeValue(entryName) + u"\nExec=" +
-                          EscapeValue(QuoteExecArgument(targetPath)) + u"\nPath=" +
+                          EscapeValue(QuoteExecArgument(targetPath)) +
+                          // Desktops skip the launcher once the program is gone.
+                          u"\nTryExec=" + EscapeValue(targetPath) + u"\nPath=" +
                           EscapeValue(targetDir.endsWith(u'/') ? targetDir : targetDir + u'/') +
                           u"\nIcon=" + EscapeValue(icon) + u"\nTerminal=false\n";
 

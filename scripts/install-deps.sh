@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing: those to build and run
-# Vellidor, and with --test also those its test suite drives. This is the one
-# place the package list lives.
+# Vellidor; with --package also those that build and check its Debian
+# package; with --test those and everything the test suite drives. This is
+# the one place the package list lives.
 set -euo pipefail
 
 build_packages=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools
     libqt6dbus6 qt6-qpa-plugins qt6-wayland qt6-translations-l10n
-    libpulse-dev
+    libpulse-dev pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
 )
@@ -26,10 +27,17 @@ test_packages=(
     clang libclang-rt-14-dev clang-format
 )
 
+# The Debian package: its build (debian/control's Build-Depends are the
+# build packages above) and lintian.
+package_packages=(
+    dpkg-dev debhelper lintian
+)
+
 wanted=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-    wanted+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+--package) wanted+=("${package_packages[@]}") ;;
+--test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test: the release build (unit,
-# window, platform, reliability and whole-desktop tests), the unit, window and
-# platform tests again from the sanitizer build, and a bounded fuzzing run of
-# the alarm file reader. The whole-program figures are taken on demand
+# window, platform, reliability, whole-desktop and install tests, and the
+# Debian package: built, linted, and as root installed, run and purged), the
+# unit, window and platform tests again from the sanitizer build, and a
+# bounded fuzzing run of the alarm file reader. The whole-program figures are taken on demand
 # (bench/whole-program/measure.sh, or the release build's target
 # whole-program-smoke for a short run).
 set -euo pipefail
@@ -18,7 +19,7 @@ ctest --preset release -j "$jobs"
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" -LE 'desktop|reliability'
+ctest --preset debug -j "$jobs" -LE 'desktop|reliability|package'
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"

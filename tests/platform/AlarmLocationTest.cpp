@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,17 @@ AlarmFolderFacts NoDataFolder(bool fileExists)
     return facts;
 }
 
+AlarmFolderFacts Installed(AlarmFolderFacts facts)
+{
+    facts.installed = true;
+    return facts;
+}
+
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ChooseAlarmFolderTest : public ::testing::TestWithParam<ChoiceCase>
 {};
 
@@ -74,7 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"FolderUnknown", Unfound(true), AlarmFolder::Data},
         ChoiceCase{"NothingKnown", Unfound(false), AlarmFolder::None},
         ChoiceCase{"NoDataFolderNoList", NoDataFolder(false), AlarmFolder::Executable},
-        ChoiceCase{"NoDataFolderShippedList", NoDataFolder(true), AlarmFolder::Executable}),
+        ChoiceCase{"NoDataFolderShippedList", NoDataFolder(true), AlarmFolder::Executable},
+        // Marked installed: the data folder even where it could write beside
+        // itself (a prefix in the home, or root), and a list it kept beside
+        // itself before is carried over once.
+        ChoiceCase{"InstalledWritableFolder", Installed(Facts(true, false, false, false)),
+                   AlarmFolder::Data},
+        ChoiceCase{"InstalledWritableFolderLaterStart", Installed(Facts(true, false, false, true)),
+                   AlarmFolder::Data},
+        ChoiceCase{"InstalledOldListBeside", Installed(Facts(true, true, true, false)),
+                   AlarmFolder::DataFromExecutable},
+        ChoiceCase{"InstalledOldListBesideLaterStart", Installed(Facts(true, true, true, true)),
+                   AlarmFolder::Data},
+        ChoiceCase{"InstalledLockedFolderWritableList", Installed(Facts(false, true, true, false)),
+                   AlarmFolder::DataFromExecutable},
+        ChoiceCase{"InstalledFolderUnknown", Installed(Unfound(true)), AlarmFolder::Data},
+        ChoiceCase{"InstalledNoDataFolder", Installed(NoDataFolder(false)),
+                   AlarmFolder::Executable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool Exists(const QByteArray& path)
@@ -94,6 +122,7 @@ protected:
     QByteArray Install(const QByteArray& folder)
     {
         const QByteArray dir = QFile::encodeName(root_.path()) + '/' + folder;
+        EXPECT_TRUE(QDir().mkpath(QFile::decodeName(dir.left(dir.lastIndexOf('/')))));
         EXPECT_EQ(::mkdir(dir.constData(), 0755), 0);
         const QByteArray exe = dir + "/vellidor";
         ::close(::open(exe.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0755));
@@ -106,10 +135,27 @@ protected:
     {
         return QFile::encodeName(root_.path()) + '/' + folder;
     }
+    // A file at folder (below the temporary root) holding text.
+    void Put(const QByteArray& path, const QByteArray& text)
+    {
+        const QString name = QFile::decodeName(Native(path));
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(name).absolutePath()));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray Read(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
 
     QTemporaryDir root_;
     int n_ = 0;
 };
+
+// Where the install puts its mark, from the executable's folder.
+const QByteArray kMark = QByteArrayLiteral("../share/vellidor/installed");
 
 // "测试" in GBK: not valid UTF-8, the locale the tests run in.
 const QByteArray kGbkName = QByteArrayLiteral("\xb2\xe2\xca\xd4");
@@ -153,7 +199,7 @@ TEST_F(ExecutableFolderTest, ListBesideAnExecutableInAGbkFolderIsUsedAndSavedThe
 {
     const ExecutableFolder folder(Install(kGbkName));
     const QString data = root_.filePath(QStringLiteral("data"));
-    const AlarmListLocation location = LocateAlarmList(folder, data);
+    const AlarmListLocation location = LocateAlarmList(folder, data, kMark);
     EXPECT_EQ(location.folder, AlarmFolder::Executable);
     EXPECT_TRUE(location.note.isEmpty()) << location.note.toStdString();
     EXPECT_EQ(location.shown, folder.Shown() + QStringLiteral("/time.dat"));
@@ -169,16 +215,64 @@ TEST_F(ExecutableFolderTest, WithoutTheExecutablesFolderTheListLivesInTheDataFol
 {
     const ExecutableFolder folder(QFile::encodeName(root_.filePath(QStringLiteral("gone"))));
     const QString data = root_.filePath(QStringLiteral("share/Vellidor"));
-    const AlarmListLocation location = LocateAlarmList(folder, data);
+    const AlarmListLocation location = LocateAlarmList(folder, data, kMark);
     EXPECT_EQ(location.folder, AlarmFolder::Data);
     EXPECT_EQ(location.path, data + QStringLiteral("/time.dat"));
     EXPECT_TRUE(QFileInfo(data).isDir()) << "the data folder is made at start";
     EXPECT_TRUE(location.note.contains(location.path)) << location.note.toStdString();
 
-    const AlarmListLocation nowhere = LocateAlarmList(folder, QString());
+    const AlarmListLocation nowhere = LocateAlarmList(folder, QString(), kMark);
     EXPECT_EQ(nowhere.folder, AlarmFolder::None);
     EXPECT_TRUE(nowhere.path.isEmpty());
     EXPECT_FALSE(nowhere.note.isEmpty());
+}
+
+// The same folder that a portable copy writes its list into: marked by the
+// install, the copy keeps the list in the data folder instead, and carries
+// over, byte for byte, a list it kept beside itself before it was marked.
+TEST_F(ExecutableFolderTest, MarkedCopyKeepsItsListInTheDataFolderWhereItCouldWriteBesideItself)
+{
+    const ExecutableFolder folder(Install("prefix/bin"));
+    const QString data = root_.filePath(QStringLiteral("home/.local/share/Vellidor"));
+    const QByteArray beside = Native("prefix/bin/time.dat");
+    ASSERT_EQ(::access(Native("prefix/bin").constData(), W_OK), 0);
+
+    const AlarmListLocation portable = LocateAlarmList(folder, data, kMark);
+    EXPECT_EQ(portable.folder, AlarmFolder::Executable) << "no mark: portable";
+
+    // Only a file counts as the mark, and only one the folder's parent holds.
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(Native("prefix/share/vellidor/installed"))));
+    EXPECT_EQ(LocateAlarmList(folder, data, kMark).folder, AlarmFolder::Executable) << "a folder";
+    ASSERT_TRUE(QDir().rmdir(QFile::decodeName(Native("prefix/share/vellidor/installed"))));
+    Put("share/vellidor/installed", "");
+    EXPECT_EQ(LocateAlarmList(folder, data, kMark).folder, AlarmFolder::Executable)
+        << "a mark elsewhere";
+    EXPECT_EQ(LocateAlarmList(folder, data, QByteArray()).folder, AlarmFolder::Executable)
+        << "a build without a mark";
+
+    Put("prefix/share/vellidor/installed", "");
+    const QByteArray oldList = "07:30:00=\xc6\xf0\xb4\xb2\r\n12:00:00=lunch\r\n";
+    Put("prefix/bin/time.dat", oldList);
+    const AlarmListLocation carried = LocateAlarmList(folder, data, kMark);
+    EXPECT_EQ(carried.folder, AlarmFolder::DataFromExecutable);
+    EXPECT_EQ(carried.path, data + QStringLiteral("/time.dat"));
+    EXPECT_TRUE(carried.note.isEmpty()) << carried.note.toStdString();
+    EXPECT_EQ(Read(carried.path), oldList);
+
+    // From then on the data folder's list is the one, whatever lies beside.
+    Put("prefix/bin/time.dat", "08:00:00=stale\r\n");
+    const AlarmListLocation later = LocateAlarmList(folder, data, kMark);
+    EXPECT_EQ(later.folder, AlarmFolder::Data);
+    EXPECT_EQ(later.path, data + QStringLiteral("/time.dat"));
+    EXPECT_EQ(Read(later.path), oldList);
+
+    // A first start with nothing beside writes nothing there.
+    ASSERT_EQ(::unlink(beside.constData()), 0);
+    ASSERT_TRUE(QFile::remove(later.path));
+    const AlarmListLocation fresh = LocateAlarmList(folder, data, kMark);
+    EXPECT_EQ(fresh.folder, AlarmFolder::Data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_FALSE(Exists(beside));
 }
 
 } // namespace

@@ -53,6 +53,8 @@ TEST_P(AutostartPathTest, EntryIsValidStartsThisExecutableAndGoesAway)
     const std::optional<QStringList> exec = ParseDesktopExec(values.value(QStringLiteral("Exec")));
     ASSERT_TRUE(exec) << values.value(QStringLiteral("Exec")).toStdString();
     EXPECT_EQ(*exec, (QStringList{exe, QStringLiteral("--autostart")}));
+    // The session skips the entry once the program is gone.
+    EXPECT_EQ(values.value(QStringLiteral("TryExec")), exe);
     EXPECT_TRUE(AutostartEnabled(exe));
     EXPECT_FALSE(AutostartEnabled(other));
 

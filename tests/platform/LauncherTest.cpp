@@ -37,7 +37,8 @@ protected:
         return found;
     }
 
-    // The launcher at path is valid and starts exactly target from its folder.
+    // The launcher at path is valid, starts exactly target from its folder,
+    // and is skipped where target is missing.
     void ExpectLaunches(const QString& path, const QString& target, const QString& name)
     {
         ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
@@ -51,6 +52,9 @@ protected:
             ParseDesktopExec(entry.value(QStringLiteral("Exec")));
         ASSERT_TRUE(exec.has_value()) << entry.value("Exec").toStdString();
         EXPECT_EQ(*exec, QStringList{target});
+        // By its full path, so that desktops skip the launcher once the
+        // program is gone, whatever PATH holds.
+        EXPECT_EQ(entry.value(QStringLiteral("TryExec")), QFileInfo(target).absoluteFilePath());
         EXPECT_EQ(entry.value(QStringLiteral("Path")), QFileInfo(target).absolutePath() + u'/');
     }
 };
