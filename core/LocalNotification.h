@@ -13,6 +13,8 @@ struct LocalNotification
     bool ringing = false;
     // It offers to come back this many minutes later; 0: it does not.
     int snoozeMinutes = 0;
+    // The ring cannot sound: the server's own sound, if it has one, is heard.
+    bool ringSilent = false;
 
     bool operator==(const LocalNotification&) const = default;
 };
