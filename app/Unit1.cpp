@@ -11,6 +11,7 @@
 #include "ProductPage.h"
 #include "Ring.h"
 #include "SettingsPage.h"
+#include "SnoozeStore.h"
 #include "TrayClicks.h"
 #include "TrayHost.h"
 #include "Unit_Function.h"
@@ -346,6 +347,7 @@ void TForm1::FormCreate()
         LoadAlarmList();
         UpdateTrayHint();
         LoadSettings();
+        RestoreSnoozes();
     });
 }
 
@@ -407,6 +409,7 @@ void TForm1::ReplaceEntry(int row, const QString& entry)
     item->setData(Qt::UserRole, entry);
     ShowEntry(item, services_.clock.Now());
     schedule_.Replaced(row);
+    KeepSnoozes();
     SaveAlarmList();
 }
 
@@ -447,6 +450,7 @@ void TForm1::RemoveSelected()
         delete ListBox1->takeItem(row);
         // A snoozed alarm whose entry was deleted or edited does not come back.
         schedule_.Removed(row);
+        KeepSnoozes();
     }
     // Qt hands the selection on to a neighbour; the next 删除 or 编辑 must not
     // act on an entry the user never chose.
@@ -476,7 +480,31 @@ void TForm1::Timer_SYSTIMETimer()
         if (isVisible())
             RefreshClockTexts(now.wall);
         CarryOut(schedule_.Tick(now));
+        KeepSnoozes();
     });
+}
+
+void TForm1::RestoreSnoozes()
+{
+    if (services_.snoozeStatePath.isEmpty())
+        return;
+    const KeptSnoozes kept = LoadSnoozes(services_.snoozeStatePath);
+    schedule_.Restore(kept.snoozes, !kept.bootId.isEmpty() && kept.bootId == services_.bootId,
+                      ReadClock());
+    keptSnoozeChanges_ = schedule_.SnoozeChanges();
+}
+
+void TForm1::KeepSnoozes()
+{
+    if (services_.snoozeStatePath.isEmpty() || schedule_.SnoozeChanges() == keptSnoozeChanges_)
+        return;
+    keptSnoozeChanges_ = schedule_.SnoozeChanges();
+    try {
+        SaveSnoozes(services_.snoozeStatePath, {services_.bootId, schedule_.Snoozes()});
+    } catch (const AppError& e) {
+        // Said, not boxed: the snoozes still come back in this run.
+        LogError(e.Message());
+    }
 }
 
 void TForm1::CarryOut(const TickPlan& plan)
@@ -552,6 +580,7 @@ void TForm1::Snooze(const QString& name)
     Guarded([&] {
         SilenceRing();
         schedule_.Snooze(name, ReadClock());
+        KeepSnoozes();
     });
 }
 

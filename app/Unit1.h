@@ -55,6 +55,10 @@ struct FormServices
     // Where the settings go when the list's folder takes no new file; empty:
     // nowhere else.
     QString settingsFallbackPath;
+    // Where the snoozes are kept over a restart (empty: not kept), and this
+    // boot of the machine.
+    QString snoozeStatePath;
+    QString bootId;
 };
 
 // The error box text: message plus a full stop when its last character's code
@@ -182,6 +186,9 @@ private:
     // Takes a change of the settings: applied at once, then saved.
     void ChangeSettings(const std::function<void(AlarmSettings&)>& change);
     void ApplySettings();
+    void RestoreSnoozes();
+    // Writes the snoozes when they changed since they were last written.
+    void KeepSnoozes();
     void ExitProgram();
     void QuitProgram();
 
@@ -191,6 +198,7 @@ private:
     AlarmSchedule schedule_{*this};
     SettingsFile settingsFile_{QString(), QString()};
     SettingsText settings_;
+    quint64 keptSnoozeChanges_ = 0;
     bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;

@@ -10,6 +10,7 @@
 #include "Product.h"
 #include "QtTranslations.h"
 #include "SingleInstance.h"
+#include "StateFolder.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -171,6 +172,9 @@ int main(int argc, char* argv[])
         .settingsFallbackPath =
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
             Product::Id() + QStringLiteral(".ini"),
+        .snoozeStatePath =
+            list.path.isEmpty() ? QString() : StateFileFor(list.path, QStringLiteral("snoozes")),
+        .bootId = BootId(),
     });
     errors.SetWindow(&form);
     if (form.ExitRequested())

@@ -59,9 +59,10 @@ void AlarmSchedule::DropSnoozesOfEntriesGone()
     QSet<QString> entries;
     for (int row = 0; row < rows_.Count(); ++row)
         entries.insert(rows_.At(row));
-    snoozed_.removeIf([&](const Snoozed& s) {
-        return !s.alarm.entry.isNull() && !entries.contains(s.alarm.entry);
-    });
+    if (snoozed_.removeIf([&](const SnoozedAlarm& s) {
+            return !s.entry.isNull() && !entries.contains(s.entry);
+        }) > 0)
+        ++snoozeChanges_;
 }
 
 LocalNotification AlarmSchedule::AlarmNotice(const QString& entry) const
@@ -95,9 +96,9 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now)
                 plan.passed.append(row);
         }
     }
-    if (tick.skipped) {
-        const QList<int> rows = MissedRows(index_, *tick.skipped);
-        QStringList missed;
+    if (tick.skipped || !missedSnoozes_.isEmpty()) {
+        const QList<int> rows = tick.skipped ? MissedRows(index_, *tick.skipped) : QList<int>();
+        QStringList missed = std::exchange(missedSnoozes_, {});
         for (const int row : rows) {
             missed.append(rows_.At(row));
             if (index_.RuleAt(row)->repeat == EntryRule::Repeat::Once)
@@ -107,11 +108,11 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now)
             plan.missed =
                 LocalNotification{kMissedName, MissedAlarmsTitle(), MissedAlarmsBody(missed)};
     }
-    const qint64 nowSecs = now.wall.toSecsSinceEpoch();
     for (qsizetype i = 0; i < snoozed_.size();) {
-        if (snoozed_[i].dueSecs <= nowSecs) {
-            const Presented again = snoozed_.takeAt(i).alarm;
+        if (snoozed_[i].dueMs <= now.monotonicMs) {
+            const SnoozedAlarm again = snoozed_.takeAt(i);
             Present(plan, again.notification, again.entry);
+            ++snoozeChanges_;
         } else {
             ++i;
         }
@@ -133,8 +134,32 @@ bool AlarmSchedule::Snooze(const QString& name, const ClockReading& now)
     const auto found = presented_.constFind(name);
     if (found == presented_.cend())
         return false;
-    snoozed_.append({now.wall.toSecsSinceEpoch() + snoozeMinutes_ * qint64(60), *found});
+    const qint64 inMs = snoozeMinutes_ * qint64(60'000);
+    snoozed_.append(
+        {now.monotonicMs + inMs, now.wall.addMSecs(inMs), found->notification, found->entry});
+    ++snoozeChanges_;
     return true;
+}
+
+void AlarmSchedule::Restore(const QList<SnoozedAlarm>& snoozes, bool sameBoot,
+                            const ClockReading& now)
+{
+    for (SnoozedAlarm snooze : snoozes) {
+        if (!sameBoot)
+            snooze.dueMs = now.monotonicMs + now.wall.msecsTo(snooze.dueWall);
+        const qint64 overdueMs = now.monotonicMs - snooze.dueMs;
+        if (overdueMs > SecondTracker::kMaxCatchUpSeconds * 1000) {
+            // The entry's line, as the missed list shows entries; the
+            // countdown's end by its title.
+            missedSnoozes_.append(snooze.entry.isNull() ? snooze.notification.title + u'=' +
+                                                              snooze.notification.alertBody
+                                                        : snooze.entry);
+            continue;
+        }
+        Remember(snooze.notification, snooze.entry);
+        snoozed_.append(snooze);
+    }
+    ++snoozeChanges_;
 }
 
 bool AlarmSchedule::Silences(const QString& name)
@@ -208,9 +233,9 @@ bool AlarmSchedule::RingNear(const ClockReading& now, const std::optional<NextRi
     if (countdown_.CurrentState() == Countdown::State::Running &&
         countdown_.RemainingMs(now.monotonicMs) <= kRingLeadSecs * 1000)
         return true;
-    const qint64 nowSecs = now.wall.toSecsSinceEpoch();
-    return std::any_of(snoozed_.cbegin(), snoozed_.cend(),
-                       [&](const Snoozed& s) { return s.dueSecs - nowSecs <= kRingLeadSecs; });
+    return std::any_of(snoozed_.cbegin(), snoozed_.cend(), [&](const SnoozedAlarm& s) {
+        return s.dueMs - now.monotonicMs <= kRingLeadSecs * 1000;
+    });
 }
 
 std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
@@ -230,9 +255,8 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
         consider(next->inSeconds * 1000 - now.wall.time().msec());
     if (countdown_.CurrentState() == Countdown::State::Running)
         consider(countdown_.RemainingMs(now.monotonicMs));
-    const qint64 nowMs = now.wall.toMSecsSinceEpoch();
-    for (const Snoozed& s : snoozed_)
-        consider(s.dueSecs * 1000 - nowMs);
+    for (const SnoozedAlarm& s : snoozed_)
+        consider(s.dueMs - now.monotonicMs);
     if (ringingSinceMs_ && ringLimitMinutes_ > 0)
         earliest(*ringingSinceMs_ + ringLimitMinutes_ * qint64(60'000) - now.monotonicMs);
     return wake;

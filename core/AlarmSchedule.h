@@ -32,6 +32,17 @@ public:
     virtual QString At(int row) const = 0;
 };
 
+// A snoozed alarm waiting to come back, as it is kept over a restart.
+struct SnoozedAlarm
+{
+    qint64 dueMs = 0;  // on the clock that counts sleep (ClockReading::monotonicMs)
+    QDateTime dueWall; // the same moment on the wall clock, for after a reboot
+    LocalNotification notification;
+    QString entry; // null for the countdown
+
+    bool operator==(const SnoozedAlarm&) const = default;
+};
+
 // The next ring: which row, on which day, and the whole seconds from the
 // second of now until it.
 struct NextRing
@@ -114,6 +125,16 @@ public:
     // missed alarms only informs.
     static bool Silences(const QString& name);
 
+    // The snoozes waiting, to keep them over a restart; the count goes up at
+    // every change of them.
+    QList<SnoozedAlarm> Snoozes() const { return snoozed_; }
+    quint64 SnoozeChanges() const { return snoozeChanges_; }
+    // The snoozes kept by the last run. sameBoot: since the machine started,
+    // so their moments on the sleep-counting clock hold; otherwise their wall
+    // clock times do. One that fell due meanwhile rings at the next tick if
+    // that is within the catch-up time, else the tick lists it as missed.
+    void Restore(const QList<SnoozedAlarm>& snoozes, bool sameBoot, const ClockReading& now);
+
     // Ready or ended -> running, from the values as typed.
     void StartCountdown(qint64 hours, qint64 minutes, qint64 seconds, qint64 nowMonotonicMs);
     // Any state -> ready.
@@ -138,11 +159,6 @@ private:
         LocalNotification notification;
         QString entry; // null for the countdown
     };
-    struct Snoozed
-    {
-        qint64 dueSecs = 0; // wall clock, so a suspended laptop catches up at once
-        Presented alarm;
-    };
 
     QString HintFor(const ClockReading& now, const std::optional<NextRing>& next) const;
     bool RingNear(const ClockReading& now, const std::optional<NextRing>& next) const;
@@ -161,6 +177,9 @@ private:
     std::optional<qint64> ringingSinceMs_; // monotonic
     SecondTracker tracker_;
     Countdown countdown_;
-    QList<Snoozed> snoozed_;
+    QList<SnoozedAlarm> snoozed_;
+    quint64 snoozeChanges_ = 0;
+    // Restored snoozes that fell due too long ago to ring: the next tick lists them.
+    QStringList missedSnoozes_;
     QHash<QString, Presented> presented_;
 };

@@ -2,14 +2,16 @@
 
 #include "AlarmEntry.h"
 
-#include <chrono>
+#include <time.h>
 
 namespace {
 
 qint64 SteadyMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    // The steady clock stops while the machine sleeps; this one does not.
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 qint64 FloorDiv(qint64 a, qint64 b)

@@ -13,8 +13,10 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime Now() const = 0;      // local wall-clock time
-    virtual qint64 MonotonicMs() const = 0; // never jumps; for the countdown
+    virtual QDateTime Now() const = 0; // local wall-clock time
+    // Never jumps with the wall clock, and counts the time the machine is
+    // asleep: a countdown or a snooze ends at resume if it fell due then.
+    virtual qint64 MonotonicMs() const = 0;
 };
 
 class SystemClock final : public Clock

@@ -190,6 +190,27 @@ TEST_F(WindowTest, ASnoozeSilencesTheRingAndADeletedEntrysSnoozeNeverComesBack)
     EXPECT_EQ(notifier->presented.size(), 3) << "the deleted entry's snooze came back";
 }
 
+// 退出 and a new start keep a snooze: it comes back when it was due.
+TEST_F(WindowTest, ASnoozeSurvivesAnExitAndAStart)
+{
+    OpenTicking(QByteArrayLiteral("08:00:00=a\r\n"), At(7, 59, 59));
+    TickAt(At(8, 0, 0));
+    emit notifier->Snoozed(notifier->presented.last().name);
+    form->Button2Click();
+    form.reset();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("state/snoozes.json"))));
+
+    clock.Advance(60'000);
+    Open();
+    TickAt(At(8, 4, 59));
+    EXPECT_TRUE(notifier->presented.isEmpty());
+    TickAt(At(8, 5, 0));
+    ASSERT_EQ(notifier->presented.size(), 1);
+    EXPECT_EQ(notifier->presented[0].alertBody, QStringLiteral("通知内容a"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("state/snoozes.json"))))
+        << "nothing waits any more";
+}
+
 // A ring that cannot start costs nothing else the tick decided: its alarms,
 // and the snoozes that fell due with them, are still presented.
 TEST_F(WindowTest, ARingThatFailsStillPresentsTheAlarmsAndSnoozesOfItsTick)

@@ -341,6 +341,70 @@ TEST_F(Schedule, ARingStopsByItselfAfterItsLimit)
     EXPECT_FALSE(TickAt(9, 0, 0).stopRing);
 }
 
+// A snooze counts the time that passes, asleep or not; setting the clock back
+// an hour does not hold it back an hour.
+TEST_F(Schedule, ASnoozeCountsElapsedTimeNotTheWallClock)
+{
+    SetEntries({u"08:00:00=a"_s});
+    TickAt(7, 59, 59);
+    const TickPlan rang = TickAt(8, 0, 0);
+    schedule.Snooze(rang.notices[0].name, Reading());
+    // The clock is set back an hour; four minutes pass.
+    wall = wall.addSecs(-3600);
+    EXPECT_FALSE(TickAt(wall.addSecs(4 * 60)).ring);
+    EXPECT_EQ(Bodies(TickAt(wall.addSecs(60))), QStringList({u"通知内容a"_s}));
+}
+
+// Kept over a restart: in the same boot by the sleep-counting clock, after a
+// reboot by the wall clock; one that fell due too long ago is listed as missed.
+TEST_F(Schedule, SnoozesKeptOverARestartComeBackOrAreListed)
+{
+    SetEntries({u"08:00:00=a"_s, u"08:00:01=b"_s});
+    TickAt(7, 59, 59);
+    for (int second : {0, 1}) {
+        const TickPlan rang = TickAt(8, 0, second);
+        schedule.Snooze(rang.notices[0].name, Reading());
+    }
+    const QList<SnoozedAlarm> kept = schedule.Snoozes();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].dueWall, At(8, 5, 0));
+
+    {
+        StringListRows again;
+        again.entries = rows.entries;
+        AlarmSchedule restarted(again);
+        restarted.Reloaded();
+        const ClockReading later{At(8, 4, 0), monotonicMs + 239'000};
+        restarted.Restore(kept, true, later);
+        EXPECT_FALSE(restarted.Tick(later).ring);
+        const TickPlan due = restarted.Tick({At(8, 5, 0), later.monotonicMs + 60'000});
+        EXPECT_EQ(Bodies(due), QStringList({u"通知内容a"_s}));
+        EXPECT_TRUE(restarted.Snooze(due.notices[0].name, later)) << "and it can be snoozed again";
+    }
+    {
+        // After a reboot the sleep-counting clock started again from zero.
+        StringListRows again;
+        again.entries = rows.entries;
+        AlarmSchedule rebooted(again);
+        rebooted.Reloaded();
+        const ClockReading afterBoot{At(8, 5, 30), 20'000};
+        rebooted.Restore(kept, false, afterBoot);
+        EXPECT_EQ(Bodies(rebooted.Tick(afterBoot)), QStringList({u"通知内容a"_s, u"通知内容b"_s}));
+    }
+    {
+        StringListRows again;
+        again.entries = rows.entries;
+        AlarmSchedule nextDay(again);
+        nextDay.Reloaded();
+        const ClockReading morning{At(9, 0, 0).addDays(1), 20'000};
+        nextDay.Restore(kept, false, morning);
+        const TickPlan first = nextDay.Tick(morning);
+        EXPECT_FALSE(first.ring);
+        ASSERT_TRUE(first.missed);
+        EXPECT_EQ(first.missed->alertBody, u"08:00:00 a\n08:00:01 b"_s);
+    }
+}
+
 // A snooze, and a ring that may sound only so long, are waited for too.
 TEST_F(Schedule, ASnoozeAndTheRingsLimitAreWaitedFor)
 {

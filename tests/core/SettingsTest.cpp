@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "QtPrinters.h"
+#include "SnoozeStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,40 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsAnError)
     ASSERT_TRUE(QDir().mkpath(Beside())); // a folder of that name
     SettingsFile file = File();
     EXPECT_THROW(file.Save(file.Load(), kDefaults), AppError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SnoozeStore, KeepsWhatWaitsAndRemovesTheFileWhenNothingDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"state/snoozes.json"_s);
+    EXPECT_TRUE(LoadSnoozes(path).snoozes.isEmpty()) << "none yet";
+
+    const SnoozedAlarm alarm{
+        123'456'789'012,
+        QDateTime(QDate(2026, 12, 15), QTime(7, 35, 0, 250)),
+        {u"MyNotification07:30:00"_s, u"信息提示"_s, u"通知内容开会\t=\n"_s, true},
+        u"07:30:00=开会\t="_s};
+    SnoozedAlarm countdown = alarm;
+    countdown.entry = QString();
+    SaveSnoozes(path, {u"boot-1"_s, {alarm, countdown}});
+    const KeptSnoozes kept = LoadSnoozes(path);
+    EXPECT_EQ(kept.bootId, u"boot-1");
+    ASSERT_EQ(kept.snoozes.size(), 2);
+    EXPECT_EQ(kept.snoozes[0], alarm);
+    EXPECT_TRUE(kept.snoozes[1].entry.isNull()) << "the countdown's has no entry";
+
+    SaveSnoozes(path, {u"boot-1"_s, {}});
+    EXPECT_FALSE(QFile::exists(path));
+
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("{\"snoozes\": [{\"dueMs\": \"x\"}, 7]} trailing");
+    garbage.close();
+    EXPECT_TRUE(LoadSnoozes(path).snoozes.isEmpty());
 }
 
 } // namespace

@@ -63,6 +63,8 @@ protected:
             .siteHost = QString::fromLatin1(kTestHost),
             .listCodec = listCodec,
             .settingsFallbackPath = dir.filePath(QStringLiteral("config/vellidor.ini")),
+            .snoozeStatePath = dir.filePath(QStringLiteral("state/snoozes.json")),
+            .bootId = bootId,
         });
         realBoxes.SetWindow(form.get());
         // What the window does once its first frame is out (or at once, never
@@ -83,10 +85,14 @@ protected:
         return f;
     }
 
-    // Sets the wall clock alone and runs one tick of the window's clock.
+    // Time passes until at (a step of the wall clock alone when at is
+    // earlier), then one tick of the window's clock.
     void TickAt(const QDateTime& at)
     {
-        clock.SetNow(at);
+        if (at > clock.Now())
+            clock.Advance(clock.Now().msecsTo(at));
+        else
+            clock.SetNow(at);
         form->Timer_SYSTIMETimer();
     }
 
@@ -110,6 +116,7 @@ protected:
     MessageBoxes realBoxes;
     bool realErrorBox = false;
     QByteArray listCodec = QByteArrayLiteral("UTF-8");
+    QString bootId = QStringLiteral("boot-1");
     FakeNotifier* notifier = nullptr; // the one the window made, owned by it
     std::unique_ptr<TForm1> form;
 };

@@ -1,0 +1,32 @@
+#include "StateFolder.h"
+
+#include "Product.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+QString StateFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // The spec asks for an absolute path; anything else is ignored.
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + u'/' + Product::Name();
+}
+
+QString StateFileFor(const QString& listPath, const QString& kind)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(listPath), QCryptographicHash::Sha256).toHex();
+    return StateFolder() + u'/' + kind + u'-' + QString::fromLatin1(hash.left(16)) +
+           QStringLiteral(".json");
+}
+
+QString BootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll().trimmed());
+}
