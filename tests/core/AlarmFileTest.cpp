@@ -1,7 +1,7 @@
 #include "AlarmFile.h"
 
 #include "AppError.h"
-#include "QtPrinters.h"
+#include "CorePrinters.h"
 #include "TextBytes.h"
 
 #include <QDir>

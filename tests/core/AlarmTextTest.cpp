@@ -1,6 +1,7 @@
 #include "AlarmText.h"
 
-#include "QtPrinters.h"
+#include "CaseName.h"
+#include "CorePrinters.h"
 #include "TextBytes.h"
 
 #include <QStringDecoder>
@@ -25,6 +26,7 @@ struct DecodeCase
     TextEncoding encoding;
     QByteArray ansi = kUtf8;
     bool whole = true; // the lines are all of the text, exactly
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DecodeTest : public testing::TestWithParam<DecodeCase>
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "07:30:00=\xBF\xAA\r\n",
                    {u"07:30:00=开"_s},
                    TextEncoding::Gb18030}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    CaseName());
 
 struct EncodeCase
 {
@@ -164,6 +166,7 @@ struct EncodeCase
     TextEncoding encoding;
     QByteArray bytes;
     QByteArray ansi = kUtf8;
+    friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncodeTest : public testing::TestWithParam<EncodeCase>
@@ -234,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                    TextEncoding::Ansi,
                    "\xEF\xBB\xBF\xC3\xA9\r\n",
                    "US-ASCII"}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+    CaseName());
 
 // Whatever a load decides, writing the lines back in the encoding it found
 // gives the very bytes it read.

@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "QtPrinters.h"
 #include "SoundServer.h"
 #include "StderrCapture.h"
 

@@ -1,5 +1,6 @@
 #include "Platform.h"
 #include "PulseAudioRing.h"
+#include "QtPrinters.h"
 #include "ScopedEnv.h"
 #include "StderrCapture.h"
 

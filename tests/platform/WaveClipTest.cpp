@@ -1,5 +1,6 @@
 #include "WaveClip.h"
 
+#include "CaseName.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -64,6 +65,7 @@ struct WaveCase
     QByteArray file;
     // Expected when the clip is playable; nothing when it is refused.
     std::optional<WaveClip> clip;
+    friend void PrintTo(const WaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 WaveClip Clip(int channels, int rate, int bits, qsizetype pcmBytes)
@@ -125,8 +127,7 @@ TEST_P(WaveClipTest, ReadsPlayablePcmOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WaveClipTest, ::testing::ValuesIn(WaveCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, WaveClipTest, ::testing::ValuesIn(WaveCases()), CaseName());
 
 TEST(WaveClip, OurOwnClipIsPcm)
 {

@@ -9,6 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
+
+void PrintTo(SingleInstance::Role role, std::ostream* os)
+{
+    switch (role) {
+    case SingleInstance::Role::First:
+        *os << "First";
+        return;
+    case SingleInstance::Role::Another:
+        *os << "Another";
+        return;
+    case SingleInstance::Role::Busy:
+        *os << "Busy";
+        return;
+    case SingleInstance::Role::Failed:
+        *os << "Failed";
+        return;
+    }
+    *os << "Role(" << static_cast<int>(role) << ')';
+}
 
 namespace {
 
@@ -20,6 +40,24 @@ enum class Depth
     // So deep that a socket path there would not fit a unix socket address.
     Deep
 };
+
+const char* NameOf(Depth depth)
+{
+    switch (depth) {
+    case Depth::Short:
+        return "Short";
+    case Depth::Longest:
+        return "Longest";
+    case Depth::Deep:
+        break;
+    }
+    return "Deep";
+}
+
+void PrintTo(Depth depth, std::ostream* os)
+{
+    *os << NameOf(depth);
+}
 
 class SingleInstanceTest : public ::testing::TestWithParam<Depth>
 {
@@ -146,16 +184,6 @@ TEST_P(SingleInstanceTest, RuntimeFolderGuardsWhereTheListsFolderCannotBeLocked)
 
 INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest,
                          ::testing::Values(Depth::Short, Depth::Longest, Depth::Deep),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Depth::Short:
-                                 return "Short";
-                             case Depth::Longest:
-                                 return "Longest";
-                             case Depth::Deep:
-                                 break;
-                             }
-                             return "Deep";
-                         });
+                         [](const auto& info) { return NameOf(info.param); });
 
 } // namespace
