@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "EnumName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,24 +12,13 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 
 void PrintTo(SingleInstance::Role role, std::ostream* os)
 {
-    switch (role) {
-    case SingleInstance::Role::First:
-        *os << "First";
-        return;
-    case SingleInstance::Role::Another:
-        *os << "Another";
-        return;
-    case SingleInstance::Role::Busy:
-        *os << "Busy";
-        return;
-    case SingleInstance::Role::Failed:
-        *os << "Failed";
-        return;
-    }
-    *os << "Role(" << static_cast<int>(role) << ')';
+    using enum SingleInstance::Role;
+    *os << EnumName(role,
+                    {{First, "First"}, {Another, "Another"}, {Busy, "Busy"}, {Failed, "Failed"}});
 }
 
 namespace {
@@ -41,17 +32,10 @@ enum class Depth
     Deep
 };
 
-const char* NameOf(Depth depth)
+std::string NameOf(Depth depth)
 {
-    switch (depth) {
-    case Depth::Short:
-        return "Short";
-    case Depth::Longest:
-        return "Longest";
-    case Depth::Deep:
-        break;
-    }
-    return "Deep";
+    using enum Depth;
+    return EnumName(depth, {{Short, "Short"}, {Longest, "Longest"}, {Deep, "Deep"}});
 }
 
 void PrintTo(Depth depth, std::ostream* os)

@@ -3,6 +3,7 @@
 #include "AlarmEntry.h"
 #include "AlarmFile.h"
 #include "Countdown.h"
+#include "EnumName.h"
 #include "QtPrinters.h"
 
 #include <ostream>
@@ -10,33 +11,15 @@
 // Readable failure messages for core's own types, enums by their names.
 inline void PrintTo(TextEncoding encoding, std::ostream* os)
 {
-    switch (encoding) {
-    case TextEncoding::Ansi:
-        *os << "Ansi";
-        return;
-    case TextEncoding::Gb18030:
-        *os << "Gb18030";
-        return;
-    case TextEncoding::Latin1:
-        *os << "Latin1";
-        return;
-    case TextEncoding::Utf8Bom:
-        *os << "Utf8Bom";
-        return;
-    case TextEncoding::Utf16LeBom:
-        *os << "Utf16LeBom";
-        return;
-    case TextEncoding::Utf16BeBom:
-        *os << "Utf16BeBom";
-        return;
-    case TextEncoding::Utf16Le:
-        *os << "Utf16Le";
-        return;
-    case TextEncoding::Utf16Be:
-        *os << "Utf16Be";
-        return;
-    }
-    *os << "TextEncoding(" << static_cast<int>(encoding) << ')';
+    using enum TextEncoding;
+    *os << EnumName(encoding, {{Ansi, "Ansi"},
+                               {Gb18030, "Gb18030"},
+                               {Latin1, "Latin1"},
+                               {Utf8Bom, "Utf8Bom"},
+                               {Utf16LeBom, "Utf16LeBom"},
+                               {Utf16BeBom, "Utf16BeBom"},
+                               {Utf16Le, "Utf16Le"},
+                               {Utf16Be, "Utf16Be"}});
 }
 
 inline void PrintTo(const WriteBack& writeBack, std::ostream* os)
@@ -57,34 +40,14 @@ inline void PrintTo(const TimeFields& fields, std::ostream* os)
 
 inline void PrintTo(TimeField field, std::ostream* os)
 {
-    switch (field) {
-    case TimeField::Hours:
-        *os << "Hours";
-        return;
-    case TimeField::Minutes:
-        *os << "Minutes";
-        return;
-    case TimeField::Seconds:
-        *os << "Seconds";
-        return;
-    }
-    *os << "TimeField(" << static_cast<int>(field) << ')';
+    using enum TimeField;
+    *os << EnumName(field, {{Hours, "Hours"}, {Minutes, "Minutes"}, {Seconds, "Seconds"}});
 }
 
 inline void PrintTo(Countdown::State state, std::ostream* os)
 {
-    switch (state) {
-    case Countdown::State::Ready:
-        *os << "Ready";
-        return;
-    case Countdown::State::Running:
-        *os << "Running";
-        return;
-    case Countdown::State::Ended:
-        *os << "Ended";
-        return;
-    }
-    *os << "State(" << static_cast<int>(state) << ')';
+    using enum Countdown::State;
+    *os << EnumName(state, {{Ready, "Ready"}, {Running, "Running"}, {Ended, "Ended"}});
 }
 
 inline void PrintTo(const Countdown::Display& display, std::ostream* os)

@@ -14,7 +14,10 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
+#include <utility>
 
 // Readable failure messages for the Qt types the tests compare.
 
@@ -22,30 +25,18 @@
 // not break the message apart.
 inline void PrintTo(const QString& s, std::ostream* os)
 {
+    static constexpr std::pair<char16_t, const char16_t*> kEscapes[] = {
+        {u'\r', u"\\r"}, {u'\n', u"\\n"}, {u'\t', u"\\t"}, {u'"', u"\\\""}, {u'\\', u"\\\\"}};
     QString shown;
     for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'\r':
-            shown += u"\\r";
-            break;
-        case u'\n':
-            shown += u"\\n";
-            break;
-        case u'\t':
-            shown += u"\\t";
-            break;
-        case u'"':
-            shown += u"\\\"";
-            break;
-        case u'\\':
-            shown += u"\\\\";
-            break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                shown += u"\\x" + QString::number(c.unicode(), 16).rightJustified(2, u'0');
-            else
-                shown += c;
-        }
+        const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                          [c](const auto& e) { return e.first == c.unicode(); });
+        if (escape != std::end(kEscapes))
+            shown += QStringView(escape->second);
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += u"\\x" + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+        else
+            shown += c;
     }
     *os << '"' << shown.toStdString() << '"';
 }
