@@ -1,95 +1,17 @@
 #include "PulseAudioRing.h"
 
 #include "Product.h"
+#include "PulseLibrary.h"
 
 #include <QFile>
-#include <QtEndian>
 
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/proplist.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 
-// The client library is opened when the ring first needs it, not linked: the
-// loader would otherwise map it and its codecs before the window shows.
-#define VELLIDOR_PULSE_FUNCTIONS(X)                                                                \
-    X(channel_map_init_extend)                                                                     \
-    X(context_connect)                                                                             \
-    X(context_disconnect)                                                                          \
-    X(context_errno)                                                                               \
-    X(context_get_state)                                                                           \
-    X(context_new_with_proplist)                                                                   \
-    X(context_set_state_callback)                                                                  \
-    X(context_unref)                                                                               \
-    X(operation_unref)                                                                             \
-    X(proplist_free)                                                                               \
-    X(proplist_new)                                                                                \
-    X(proplist_sets)                                                                               \
-    X(stream_connect_playback)                                                                     \
-    X(stream_disconnect)                                                                           \
-    X(stream_flush)                                                                                \
-    X(stream_get_state)                                                                            \
-    X(stream_new_with_proplist)                                                                    \
-    X(stream_set_state_callback)                                                                   \
-    X(stream_set_write_callback)                                                                   \
-    X(stream_unref)                                                                                \
-    X(stream_write)                                                                                \
-    X(strerror)                                                                                    \
-    X(threaded_mainloop_free)                                                                      \
-    X(threaded_mainloop_get_api)                                                                   \
-    X(threaded_mainloop_lock)                                                                      \
-    X(threaded_mainloop_new)                                                                       \
-    X(threaded_mainloop_start)                                                                     \
-    X(threaded_mainloop_stop)                                                                      \
-    X(threaded_mainloop_unlock)                                                                    \
-    X(usec_to_bytes)
-
-// Typed from the library's own declarations, so a call cannot drift from them.
-struct PulseAudioRing::Library
-{
-#define VELLIDOR_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
-    VELLIDOR_PULSE_FUNCTIONS(VELLIDOR_PULSE_MEMBER)
-#undef VELLIDOR_PULSE_MEMBER
-
-    // Empty with the loader's reason in error when the library or one of its
-    // functions is missing.
-    static std::unique_ptr<Library> Open(const std::string& name, std::string& error)
-    {
-        // Never closed: the library keeps thread-local state and handlers
-        // that must outlive every connection.
-        void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            error = dlerror();
-            return nullptr;
-        }
-        auto library = std::make_unique<Library>();
-        bool complete = true;
-#define VELLIDOR_PULSE_LOOKUP(fn)                                                                  \
-    if (complete) {                                                                                \
-        library->fn = reinterpret_cast<decltype(&::pa_##fn)>(dlsym(handle, "pa_" #fn));            \
-        if (library->fn == nullptr) {                                                              \
-            const char* reason = dlerror();                                                        \
-            error = reason != nullptr ? reason : "pa_" #fn " is missing";                          \
-            complete = false;                                                                      \
-        }                                                                                          \
-    }
-        VELLIDOR_PULSE_FUNCTIONS(VELLIDOR_PULSE_LOOKUP)
-#undef VELLIDOR_PULSE_LOOKUP
-        return complete ? std::move(library) : nullptr;
-    }
-};
-
 namespace {
 
-constexpr quint16 kFormatPcm = 0x0001;
-constexpr quint16 kFormatExtensible = 0xFFFE;
 // What the server keeps queued: short, so a restart or a stop is heard at once.
 constexpr pa_usec_t kQueuedUsec = 100 * PA_USEC_PER_MSEC;
 // Desktop mixers list the stream under this name.
@@ -99,106 +21,7 @@ constexpr const char* kMediaRole = "alarm";
 constexpr const char* kUnreachable = "the sound server cannot be reached";
 constexpr const char* kRefused = "the sound server refused the sound";
 
-pa_sample_format_t SampleFormat(int bitsPerSample)
-{
-    switch (bitsPerSample) {
-    case 8:
-        return PA_SAMPLE_U8;
-    case 16:
-        return PA_SAMPLE_S16LE;
-    case 24:
-        return PA_SAMPLE_S24LE;
-    case 32:
-        return PA_SAMPLE_S32LE;
-    default:
-        return PA_SAMPLE_INVALID;
-    }
-}
-
-// As the library counts them, without the library: the clip is read before
-// it is loaded.
-size_t FrameSize(const pa_sample_spec& format)
-{
-    const size_t bytes = format.format == PA_SAMPLE_U8      ? 1
-                         : format.format == PA_SAMPLE_S16LE ? 2
-                         : format.format == PA_SAMPLE_S24LE ? 3
-                         : format.format == PA_SAMPLE_S32LE ? 4
-                                                            : 0;
-    return bytes * format.channels;
-}
-
-bool Playable(const pa_sample_spec& format)
-{
-    return format.format != PA_SAMPLE_INVALID && format.rate > 0 && format.rate <= PA_RATE_MAX &&
-           format.channels > 0 && format.channels <= PA_CHANNELS_MAX;
-}
-
-pa_sample_spec StreamFormat(const WaveClip& clip)
-{
-    pa_sample_spec format{};
-    format.format = SampleFormat(clip.bitsPerSample);
-    format.rate = static_cast<uint32_t>(clip.rate);
-    format.channels = static_cast<uint8_t>(clip.channels);
-    return format;
-}
-
 } // namespace
-
-std::optional<WaveClip> ReadWaveClip(QByteArrayView file)
-{
-    const auto u16 = [file](qsizetype at) {
-        return qFromLittleEndian<quint16>(file.data() + at);
-    };
-    const auto u32 = [file](qsizetype at) {
-        return qFromLittleEndian<quint32>(file.data() + at);
-    };
-    if (file.size() < 12 || file.first(4) != "RIFF" || file.sliced(8, 4) != "WAVE") {
-        return std::nullopt;
-    }
-    std::optional<WaveClip> clip;
-    std::optional<QByteArrayView> data;
-    for (qsizetype at = 12; at + 8 <= file.size() && !(clip && data);) {
-        const QByteArrayView id = file.sliced(at, 4);
-        const qsizetype size = u32(at + 4);
-        const qsizetype body = at + 8;
-        // A clip cut short (or written to a pipe, without its size) plays what it has.
-        const qsizetype present = std::min(size, file.size() - body);
-        if (id == "fmt ") {
-            if (present < 16) {
-                return std::nullopt;
-            }
-            const quint16 tag = u16(body);
-            const bool pcm = tag == kFormatPcm ||
-                             (tag == kFormatExtensible && present >= 40 && u16(body + 24) == 1);
-            if (!pcm) {
-                return std::nullopt;
-            }
-            clip.emplace();
-            clip->channels = u16(body + 2);
-            clip->rate = static_cast<int>(std::min<quint32>(u32(body + 4), 0x7fffffff));
-            clip->bitsPerSample = u16(body + 14);
-            const pa_sample_spec format = StreamFormat(*clip);
-            if (clip->channels > int(PA_CHANNELS_MAX) || !Playable(format) ||
-                u16(body + 12) != FrameSize(format)) {
-                return std::nullopt;
-            }
-        } else if (id == "data") {
-            data = file.sliced(body, present);
-        }
-        // Chunks start on even offsets.
-        at = body + size + (size & 1);
-    }
-    if (!clip || !data) {
-        return std::nullopt;
-    }
-    const pa_sample_spec format = StreamFormat(*clip);
-    const qsizetype frames = data->size() / qsizetype(FrameSize(format));
-    if (frames == 0) {
-        return std::nullopt;
-    }
-    clip->pcm = data->first(frames * qsizetype(FrameSize(format))).toByteArray();
-    return clip;
-}
 
 void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
 {
@@ -214,7 +37,7 @@ void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
 // Start, Play and the destructor runs on that thread, under its lock.
 struct PulseAudioRing::Session
 {
-    Session(const Library& pa, const WaveClip& clip, Complaint& complaint)
+    Session(const PulseLibrary& pa, const WaveClip& clip, Complaint& complaint)
         : pa(pa), clip(clip), format(StreamFormat(clip)), complaint(complaint)
     {}
     Session(const Session&) = delete;
@@ -233,7 +56,7 @@ struct PulseAudioRing::Session
 
     // Connecting goes on in the loop thread; a session that failed at once
     // comes back failed. Playing, it opens its stream as soon as it is connected.
-    static std::unique_ptr<Session> Start(const Library& pa, const WaveClip& clip,
+    static std::unique_ptr<Session> Start(const PulseLibrary& pa, const WaveClip& clip,
                                           Complaint& complaint, bool play)
     {
         auto session = std::make_unique<Session>(pa, clip, complaint);
@@ -345,7 +168,7 @@ struct PulseAudioRing::Session
     static void OnContextState(pa_context* context, void* userdata)
     {
         auto* session = static_cast<Session*>(userdata);
-        const Library& pa = session->pa;
+        const PulseLibrary& pa = session->pa;
         switch (pa.context_get_state(context)) {
         case PA_CONTEXT_READY:
             if (session->playing) {
@@ -398,7 +221,7 @@ struct PulseAudioRing::Session
     static void OnStreamState(pa_stream* stream, void* userdata)
     {
         auto* session = static_cast<Session*>(userdata);
-        const Library& pa = session->pa;
+        const PulseLibrary& pa = session->pa;
         switch (pa.stream_get_state(stream)) {
         case PA_STREAM_READY:
             // The next time the ring cannot play is news again.
@@ -415,7 +238,7 @@ struct PulseAudioRing::Session
     static void OnWritable(pa_stream* stream, size_t bytes, void* userdata)
     {
         auto* session = static_cast<Session*>(userdata);
-        const Library& pa = session->pa;
+        const PulseLibrary& pa = session->pa;
         const QByteArray& pcm = session->clip.pcm;
         bytes -= bytes % FrameSize(session->format);
         while (bytes > 0) {
@@ -430,7 +253,7 @@ struct PulseAudioRing::Session
         }
     }
 
-    const Library& pa;
+    const PulseLibrary& pa;
     const WaveClip& clip;
     const pa_sample_spec format;
     Complaint& complaint;
@@ -509,7 +332,7 @@ void PulseAudioRing::Run()
             // Without the lock: a stop must not wait for the disk.
             lock.unlock();
             std::string error;
-            std::unique_ptr<Library> library = Library::Open(libraryName_, error);
+            std::unique_ptr<PulseLibrary> library = PulseLibrary::Open(libraryName_, error);
             std::optional<WaveClip> clip;
             QFile file(clipPath_);
             if (file.open(QIODevice::ReadOnly)) {

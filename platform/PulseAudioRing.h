@@ -1,9 +1,8 @@
 #pragma once
 
 #include "Ring.h"
+#include "WaveClip.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
@@ -14,17 +13,7 @@
 #include <string>
 #include <thread>
 
-// Uncompressed PCM out of a RIFF/WAVE file, whole frames only.
-struct WaveClip
-{
-    int channels = 0;
-    int rate = 0;
-    int bitsPerSample = 0;
-    QByteArray pcm;
-};
-
-// Empty for anything but PCM the sound server can play as it is.
-std::optional<WaveClip> ReadWaveClip(QByteArrayView file);
+struct PulseLibrary;
 
 // The ring straight on the sound server's client library. Each ring is a
 // connection of its own, made and fed by a loop thread of its own, so a
@@ -58,7 +47,6 @@ private:
         std::atomic<bool> told{false};
         void Tell(const char* what, const char* reason);
     };
-    struct Library;
     struct Session;
 
     // The ring's thread: loads, then starts each ring asked for.
@@ -77,7 +65,7 @@ private:
     bool quit_ = false;
     // Filled once by the ring's thread, under mutex_.
     bool loaded_ = false;
-    std::unique_ptr<Library> library_;
+    std::unique_ptr<PulseLibrary> library_;
     std::string loadError_;
     std::optional<WaveClip> clip_;
     // Made by the ring's thread, readied or ringing; ended by StopRing; under mutex_.

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-class QSocketNotifier;
+class LocalServer;
 
 // One running copy per alarm file: two copies would each rewrite time.dat
 // from their own list and ring twice. The first copy locks the list's folder
@@ -61,9 +61,6 @@ private:
     FolderLock LockListFolder();
     Role ClaimInRuntimeFolder();
     void Listen();
-    void Accept();
-    bool AskRunningCopyToShow();
-    bool Abstract() const;
 
     QString alarmFilePath_;
     QString runtime_;
@@ -72,6 +69,6 @@ private:
     std::chrono::milliseconds answerWait_{3000};
     int folderDescriptor_ = -1;
     std::unique_ptr<QLockFile> runtimeLock_;
-    int listenDescriptor_ = -1;
-    QSocketNotifier* listening_ = nullptr;
+    // Listening once this copy runs.
+    std::unique_ptr<LocalServer> server_;
 };

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ TEST_F(AlarmCommands, LoneDigitsGetTheirLeadingZero)
 
 struct RefusedTime
 {
+    const char* name;
     const char* h;
     const char* m;
     const char* s;
@@ -160,9 +162,13 @@ TEST_P(RefusedTimes, AreNamedInAWarningOnTheFieldAndNothingIsStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RefusedTimes,
-    ::testing::Values(RefusedTime{"24", "00", "00", "小时"}, RefusedTime{"", "00", "00", "小时"},
-                      RefusedTime{"12", "60", "00", "分钟"}, RefusedTime{"12", "3a", "00", "分钟"},
-                      RefusedTime{"12", "30", "99", "秒"}, RefusedTime{"12", "30", "123", "秒"}));
+    ::testing::Values(RefusedTime{"HourTwentyFour", "24", "00", "00", "小时"},
+                      RefusedTime{"NoHour", "", "00", "00", "小时"},
+                      RefusedTime{"MinuteSixty", "12", "60", "00", "分钟"},
+                      RefusedTime{"LetterInTheMinute", "12", "3a", "00", "分钟"},
+                      RefusedTime{"SecondNinetyNine", "12", "30", "99", "秒"},
+                      RefusedTime{"ThreeDigitSecond", "12", "30", "123", "秒"}),
+    CaseName());
 
 // Qt hands the selection to a neighbour of a removed row; a second command
 // must not act on an entry the user never chose.

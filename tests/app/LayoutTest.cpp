@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "SettingsPage.h"
 #include "WindowFixture.h"
 
@@ -167,8 +168,10 @@ TEST_F(WindowTest, EveryControlHasANameAScreenReaderCanSayAndTabFollowsTheEye)
 
 struct Placement
 {
+    const char* name;
     QRect available;
     QPoint expected;
+    friend void PrintTo(const Placement& c, std::ostream* os) { PrintTo(c.available, os); }
 };
 
 class WindowPlacement : public ::testing::TestWithParam<Placement>
@@ -179,10 +182,12 @@ TEST_P(WindowPlacement, CentredButNeverOffTheTopOrLeft)
     EXPECT_EQ(PlaceOnScreen(QSize(335, 508), GetParam().available), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
-                         ::testing::Values(Placement{QRect(0, 0, 1280, 800), QPoint(472, 146)},
-                                           // QT_SCALE_FACTOR=2 on 1280x800: 640x400 logical pixels.
-                                           Placement{QRect(0, 0, 640, 400), QPoint(152, 0)},
-                                           Placement{QRect(0, 30, 300, 400), QPoint(0, 30)},
-                                           Placement{QRect(1280, 24, 1280, 776),
-                                                     QPoint(1752, 158)}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowPlacement,
+    ::testing::Values(
+        Placement{"Centred", QRect(0, 0, 1280, 800), QPoint(472, 146)},
+        // QT_SCALE_FACTOR=2 on 1280x800: 640x400 logical pixels.
+        Placement{"ScaledByTwo", QRect(0, 0, 640, 400), QPoint(152, 0)},
+        Placement{"ScreenSmallerThanTheWindow", QRect(0, 30, 300, 400), QPoint(0, 30)},
+        Placement{"SecondScreenWithAPanel", QRect(1280, 24, 1280, 776), QPoint(1752, 158)}),
+    CaseName());

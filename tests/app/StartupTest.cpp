@@ -1,4 +1,5 @@
 #include "AppStyle.h"
+#include "CaseName.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
 {
@@ -119,12 +122,16 @@ TEST_P(StyleLookup, FindsCarriedStylesIgnoringCaseOrReportsTheMissingOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, StyleLookup,
-                         ::testing::Values(StyleCase{"Light", ":/styles", true},
-                                           StyleCase{"light", ":/styles", true},
-                                           StyleCase{"LIGHT", ":/styles", true},
-                                           StyleCase{"Dark", ":/styles", false},
-                                           StyleCase{"Light", ":/no-such-folder", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Styles, StyleLookup,
+    ::testing::Values(StyleCase{"Light", ":/styles", true}, StyleCase{"light", ":/styles", true},
+                      StyleCase{"LIGHT", ":/styles", true}, StyleCase{"Dark", ":/styles", false},
+                      StyleCase{"Light", ":/no-such-folder", false}),
+    [](const auto& info) {
+        // The style's name as asked for, spelt as the case spells it.
+        const bool carried = std::string_view(info.param.folder) == ":/styles";
+        return info.param.name + std::string(carried ? "" : "InAMissingFolder");
+    });
 
 TEST(StyleFiles, OnlyPaletteFilesCountAndTheirSuffixIgnoresCase)
 {
@@ -145,6 +152,7 @@ struct PaletteCase
     const char* name;
     const char* text;
     bool readable;
+    friend void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StylePalette : public ::testing::TestWithParam<PaletteCase>
@@ -189,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{"NamedColour", "Base #123456\nText red\n", false},
         PaletteCase{"BadColour", "Base #12345g\n", false}, PaletteCase{"NoColour", "Base\n", false},
         PaletteCase{"TooMuch", "Disabled Base #123456 #654321\n", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(WindowTest, TheAboutPageSaysWhereTheListIsKept)
 {

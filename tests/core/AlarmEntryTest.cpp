@@ -1,6 +1,7 @@
 #include "AlarmEntry.h"
 
-#include "QtPrinters.h"
+#include "CaseName.h"
+#include "CorePrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,16 @@ TEST(AlarmFilePath, IsTheExecutablesFolderPlusTimeDat)
 
 struct FieldCheckCase
 {
+    const char* name;
     const char* hours;
     const char* minutes;
     const char* seconds;
     TimeFields normalised;  // when accepted
     const char* wrongField; // start of the error when refused, nullptr when accepted
+    friend void PrintTo(const FieldCheckCase& c, std::ostream* os)
+    {
+        *os << '"' << c.hours << ':' << c.minutes << ':' << c.seconds << '"';
+    }
 };
 
 class CheckTimeFieldsTest : public testing::TestWithParam<FieldCheckCase>
@@ -120,21 +126,27 @@ const char* const kSeconds = "秒";
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckTimeFieldsTest,
     testing::Values(
-        FieldCheckCase{"7", "0", "0", {"07", "00", "00"}, nullptr},
-        FieldCheckCase{"07", "05", "09", {"07", "05", "09"}, nullptr},
-        FieldCheckCase{"00", "00", "00", {"00", "00", "00"}, nullptr},
-        FieldCheckCase{"23", "59", "59", {"23", "59", "59"}, nullptr},
-        FieldCheckCase{"24", "00", "00", {}, kHours},
-        FieldCheckCase{"12", "60", "00", {}, kMinutes},
-        FieldCheckCase{"12", "00", "60", {}, kSeconds}, FieldCheckCase{"", "00", "00", {}, kHours},
-        FieldCheckCase{"12", "", "00", {}, kMinutes}, FieldCheckCase{"12", "00", "", {}, kSeconds},
-        FieldCheckCase{" 7", "00", "00", {}, kHours}, FieldCheckCase{"7 ", "00", "00", {}, kHours},
-        FieldCheckCase{"007", "00", "00", {}, kHours}, FieldCheckCase{"-1", "00", "00", {}, kHours},
-        FieldCheckCase{"+1", "00", "00", {}, kHours}, FieldCheckCase{"1a", "00", "00", {}, kHours},
-        FieldCheckCase{"１２", "00", "00", {}, kHours}, // full-width digits
-        FieldCheckCase{"٣", "00", "00", {}, kHours},    // a digit, but not ASCII
-        FieldCheckCase{"12", "x", "y", {}, kMinutes},   // the first wrong field
-        FieldCheckCase{"99", "99", "99", {}, kHours}));
+        FieldCheckCase{"LoneDigitsGetTheirZero", "7", "0", "0", {"07", "00", "00"}, nullptr},
+        FieldCheckCase{"TwoDigitsEach", "07", "05", "09", {"07", "05", "09"}, nullptr},
+        FieldCheckCase{"Midnight", "00", "00", "00", {"00", "00", "00"}, nullptr},
+        FieldCheckCase{"LastSecondOfTheDay", "23", "59", "59", {"23", "59", "59"}, nullptr},
+        FieldCheckCase{"HourTwentyFour", "24", "00", "00", {}, kHours},
+        FieldCheckCase{"MinuteSixty", "12", "60", "00", {}, kMinutes},
+        FieldCheckCase{"SecondSixty", "12", "00", "60", {}, kSeconds},
+        FieldCheckCase{"NoHour", "", "00", "00", {}, kHours},
+        FieldCheckCase{"NoMinute", "12", "", "00", {}, kMinutes},
+        FieldCheckCase{"NoSecond", "12", "00", "", {}, kSeconds},
+        FieldCheckCase{"SpaceBeforeTheHour", " 7", "00", "00", {}, kHours},
+        FieldCheckCase{"SpaceAfterTheHour", "7 ", "00", "00", {}, kHours},
+        FieldCheckCase{"ThreeDigitHour", "007", "00", "00", {}, kHours},
+        FieldCheckCase{"NegativeHour", "-1", "00", "00", {}, kHours},
+        FieldCheckCase{"HourWithAPlusSign", "+1", "00", "00", {}, kHours},
+        FieldCheckCase{"LetterInTheHour", "1a", "00", "00", {}, kHours},
+        FieldCheckCase{"FullWidthDigits", "１２", "00", "00", {}, kHours},
+        FieldCheckCase{"DigitThatIsNotAscii", "٣", "00", "00", {}, kHours},
+        FieldCheckCase{"FirstWrongFieldIsNamed", "12", "x", "y", {}, kMinutes},
+        FieldCheckCase{"AllOutOfRange", "99", "99", "99", {}, kHours}),
+    CaseName());
 
 TEST(CheckTimeFields, EachErrorNamesItsRangeAndEndsAsChineseText)
 {
@@ -148,9 +160,14 @@ TEST(CheckTimeFields, EachErrorNamesItsRangeAndEndsAsChineseText)
 
 struct PrepareCase
 {
+    const char* name;
     QString hours, minutes, seconds, typed;
     QString entry;   // empty when refused
     QString message; // as shown back in the field
+    friend void PrintTo(const PrepareCase& c, std::ostream* os)
+    {
+        PrintTo(c.hours + u':' + c.minutes + u':' + c.seconds + u'=' + c.typed, os);
+    }
 };
 
 class PrepareEntryTest : public testing::TestWithParam<PrepareCase>
@@ -167,17 +184,21 @@ TEST_P(PrepareEntryTest, GivesTheLineToStoreOrARefusal)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrepareEntryTest,
-    testing::Values(PrepareCase{"12", "30", "00", "午饭", "12:30:00=午饭", "午饭"},
-                    PrepareCase{"7", "0", "5", "", "07:00:05=无提示", "无提示"},
-                    PrepareCase{"08", "00", "00", "a=b", "08:00:00=a=b", "a=b"},
-                    // A pasted second line or NUL never reaches the file.
-                    PrepareCase{"08", "00", "00", "first\nsecond", "08:00:00=first", "first"},
-                    PrepareCase{"08", "00", "00", "one\r\ntwo", "08:00:00=one", "one"},
-                    PrepareCase{"08", "00", "00", QStringLiteral("nul") + QChar(0) + "x",
-                                "08:00:00=nul", "nul"},
-                    PrepareCase{"08", "00", "00", "\nrest", "08:00:00=无提示", "无提示"},
-                    // A time that can never fire is refused, whatever the message.
-                    PrepareCase{"24", "00", "00", "x", "", ""},
-                    PrepareCase{"8", "", "0", "x", "", ""}));
+    testing::Values(
+        PrepareCase{"MessageKept", "12", "30", "00", "午饭", "12:30:00=午饭", "午饭"},
+        PrepareCase{"EmptyMessageIsWuTiShi", "7", "0", "5", "", "07:00:05=无提示", "无提示"},
+        PrepareCase{"EqualsSignInTheMessage", "08", "00", "00", "a=b", "08:00:00=a=b", "a=b"},
+        // A pasted second line or NUL never reaches the file.
+        PrepareCase{"PastedSecondLineDropped", "08", "00", "00", "first\nsecond", "08:00:00=first",
+                    "first"},
+        PrepareCase{"PastedCrLfLineDropped", "08", "00", "00", "one\r\ntwo", "08:00:00=one", "one"},
+        PrepareCase{"NulEndsTheMessage", "08", "00", "00", QStringLiteral("nul") + QChar(0) + "x",
+                    "08:00:00=nul", "nul"},
+        PrepareCase{"BreakFirstLeavesAnEmptyMessage", "08", "00", "00", "\nrest", "08:00:00=无提示",
+                    "无提示"},
+        // A time that can never fire is refused, whatever the message.
+        PrepareCase{"HourOutOfRange", "24", "00", "00", "x", "", ""},
+        PrepareCase{"NoMinute", "8", "", "0", "x", "", ""}),
+    CaseName());
 
 } // namespace

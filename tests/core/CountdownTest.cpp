@@ -1,8 +1,10 @@
 #include "Countdown.h"
 
-#include "QtPrinters.h"
+#include "CorePrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -13,7 +15,21 @@ struct RunCase
     qint64 seconds;
     QString firstDisplay; // after the first tick, one second in
     int ringTick;         // the tick (one a second) that rings
+    friend void PrintTo(const RunCase& c, std::ostream* os)
+    {
+        *os << c.hours << "h " << c.minutes << "m " << c.seconds << 's';
+    }
 };
+
+// Named after the time set, as "0h1m30s"; "Minus" stands for the sign.
+std::string RunName(const testing::TestParamInfo<RunCase>& info)
+{
+    const auto part = [](qint64 value, const char* unit) {
+        return (value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value)) + unit;
+    };
+    return part(info.param.hours, "h") + part(info.param.minutes, "m") +
+           part(info.param.seconds, "s");
+}
 
 class CountdownRunTest : public testing::TestWithParam<RunCase>
 {};
@@ -60,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{1, 0, 0, "00:59:59", 3600}, RunCase{0, 0, 1, "00:00:00", 1},
                     RunCase{0, 0, 0, "00:00:00", 1}, RunCase{0, 0, -1, "00:00:00", 1},
                     RunCase{-1, 0, 0, "00:00:00", 1}, RunCase{0, -1, 90, "00:00:29", 30},
-                    RunCase{0, 60, 60, "01:00:59", 3660}, RunCase{100, 0, 1, "100:00:00", 360001}));
+                    RunCase{0, 60, 60, "01:00:59", 3660}, RunCase{100, 0, 1, "100:00:00", 360001}),
+    RunName);
 
 TEST(Countdown, LateTicksDoNotStretchIt)
 {

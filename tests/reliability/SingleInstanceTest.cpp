@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "EnumName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
+
+void PrintTo(SingleInstance::Role role, std::ostream* os)
+{
+    using enum SingleInstance::Role;
+    *os << EnumName(role,
+                    {{First, "First"}, {Another, "Another"}, {Busy, "Busy"}, {Failed, "Failed"}});
+}
 
 namespace {
 
@@ -20,6 +31,17 @@ enum class Depth
     // So deep that a socket path there would not fit a unix socket address.
     Deep
 };
+
+std::string NameOf(Depth depth)
+{
+    using enum Depth;
+    return EnumName(depth, {{Short, "Short"}, {Longest, "Longest"}, {Deep, "Deep"}});
+}
+
+void PrintTo(Depth depth, std::ostream* os)
+{
+    *os << NameOf(depth);
+}
 
 class SingleInstanceTest : public ::testing::TestWithParam<Depth>
 {
@@ -146,16 +168,6 @@ TEST_P(SingleInstanceTest, RuntimeFolderGuardsWhereTheListsFolderCannotBeLocked)
 
 INSTANTIATE_TEST_SUITE_P(RuntimeFolders, SingleInstanceTest,
                          ::testing::Values(Depth::Short, Depth::Longest, Depth::Deep),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Depth::Short:
-                                 return "Short";
-                             case Depth::Longest:
-                                 return "Longest";
-                             case Depth::Deep:
-                                 break;
-                             }
-                             return "Deep";
-                         });
+                         [](const auto& info) { return NameOf(info.param); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AlarmFile.h"
 #include "AppError.h"
+#include "QtPrinters.h"
 #include "save_lists.h"
 
 #include <QDir>

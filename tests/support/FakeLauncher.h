@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Launcher.h"
+#include "QtPrinters.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <ostream>
 
 // Remembers each launcher the window asks for.
 class FakeLauncher final : public Launcher
@@ -16,6 +18,12 @@ public:
         QString target;
         QString name;
         bool operator==(const Call&) const = default;
+        friend void PrintTo(const Call& call, std::ostream* os)
+        {
+            PrintTo(call.target, os);
+            *os << " named ";
+            PrintTo(call.name, os);
+        }
     };
 
     bool Write(const QString& target, const QString& name) override

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CorePrinters.h"
 #include "ErrorSink.h"
 #include "FakeClock.h"
 #include "FakeErrorSink.h"
@@ -9,6 +10,7 @@
 #include "FakeRing.h"
 #include "FakeTrayHost.h"
 #include "FakeUrlOpener.h"
+#include "GuiPrinters.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+#include "ExpectedQtWarnings.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 int main(int argc, char* argv[])
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ExpectedQtWarnings::Install();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,4 @@
+#include "ExpectedQtWarnings.h"
 #include "Product.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     // Listing the tests needs no display.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    ExpectedQtWarnings::Install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Product::Name());
     return RUN_ALL_TESTS();

@@ -1,0 +1,242 @@
+#include "AlarmText.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char kUtf16LeMark[] = "\xFF\xFE";
+constexpr char kUtf16BeMark[] = "\xFE\xFF";
+
+struct Codec
+{
+    TextEncoding encoding;
+    QByteArray name; // for Ansi, the locale's set
+    QByteArrayView mark;
+};
+
+Codec CodecFor(TextEncoding encoding, const QByteArray& ansiCodec)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return {encoding, ansiCodec, {}};
+    case TextEncoding::Gb18030:
+        return {encoding, QByteArrayLiteral("GB18030"), {}};
+    case TextEncoding::Latin1:
+        return {encoding, QByteArrayLiteral("ISO-8859-1"), {}};
+    case TextEncoding::Utf8Bom:
+        return {encoding, QByteArrayLiteral("UTF-8"), kUtf8Mark};
+    case TextEncoding::Utf16LeBom:
+        return {encoding, QByteArrayLiteral("UTF-16LE"), kUtf16LeMark};
+    case TextEncoding::Utf16BeBom:
+        return {encoding, QByteArrayLiteral("UTF-16BE"), kUtf16BeMark};
+    case TextEncoding::Utf16Le:
+        return {encoding, QByteArrayLiteral("UTF-16LE"), {}};
+    case TextEncoding::Utf16Be:
+        return {encoding, QByteArrayLiteral("UTF-16BE"), {}};
+    }
+    return {TextEncoding::Ansi, ansiCodec, {}};
+}
+
+// A leading U+FEFF after the mark is text, not a second mark: keep it so the
+// round trip below stays exact. (Not Stateless: that turns off Qt's count of
+// invalid characters for Latin-1.)
+constexpr auto kDecodeFlags = QStringConverter::Flag::ConvertInitialBom;
+
+// The text only if a strict decode has no error and encodes back to exactly
+// these bytes; anything else could be garbled by a later save.
+std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& codec)
+{
+    QStringDecoder decoder(codec.constData(), kDecodeFlags);
+    if (!decoder.isValid())
+        return std::nullopt;
+    // Stops at the first bad byte, where a decode would go on to the end: a
+    // GBK file is not UTF-8 already at its first Chinese character.
+    if (QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf8 &&
+        !bytes.isValidUtf8())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QStringEncoder encoder(codec.constData());
+    const QByteArray again = encoder.encode(text);
+    if (encoder.hasError() || QByteArrayView(again) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+// Same guarantee the other way round: nothing typed may turn into "?".
+std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& codec)
+{
+    QStringEncoder encoder(codec.constData());
+    if (!encoder.isValid())
+        return std::nullopt;
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    // Qt's own encoders flag what they cannot hold, except a lone surrogate
+    // at the very end, which they keep back waiting for its pair; UTF-16
+    // writes lone surrogates as they are. The ICU ones may drop characters
+    // silently, so check those by reading back.
+    if (const auto builtin = QStringConverter::encodingForName(codec.constData())) {
+        const bool rawUnits =
+            *builtin == QStringConverter::Utf16LE || *builtin == QStringConverter::Utf16BE;
+        if (rawUnits || text.isValidUtf16())
+            return bytes;
+        return std::nullopt;
+    }
+    QStringDecoder decoder(codec.constData());
+    const QString again = decoder.decode(bytes);
+    if (decoder.hasError() || again != text)
+        return std::nullopt;
+    return bytes;
+}
+
+// The text holds no NUL here: the bytes were cut at the first one (UpToNul).
+QStringList SplitLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start).toString());
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start).toString());
+    return lines;
+}
+
+// Reading ends at the first NUL character, so bytes after it must not decide
+// the encoding either: a save drops them, and the next load has to read the
+// same list from what is left. (NUL is one zero byte in UTF-8, GB18030 and
+// Latin-1, never part of a longer sequence; in UTF-16 a zero code unit.)
+QByteArrayView UpToNul(QByteArrayView bytes, int unit)
+{
+    for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
+        if (bytes[i] == 0 && (unit == 1 || bytes[i + 1] == 0))
+            return bytes.first(i);
+    }
+    return bytes;
+}
+
+// Without a mark, UTF-16 shows itself in the time parts: digits and ':' are
+// ASCII, so every other byte of them is zero. Anything less certain is left to
+// the single-byte sets (where a zero byte is a NUL that keeps the file as is).
+std::optional<QString> Utf16WithoutMark(QByteArrayView body, const QByteArray& codec)
+{
+    if (body.isEmpty() || body.size() % 2 != 0)
+        return std::nullopt;
+    // The first character settles most files before the whole is decoded.
+    const bool bigEndian =
+        QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf16BE;
+    const auto high = static_cast<uchar>(body[bigEndian ? 0 : 1]);
+    const auto low = static_cast<uchar>(body[bigEndian ? 1 : 0]);
+    if (high != 0 || low == 0 || low > 0x7F)
+        return std::nullopt;
+    std::optional<QString> text = DecodeExactly(body, codec);
+    if (!text)
+        return std::nullopt;
+    bool inTime = true;
+    for (const QChar c : std::as_const(*text)) {
+        if (c == u'\r' || c == u'\n')
+            inTime = true;
+        else if (c == u'=')
+            inTime = false;
+        else if (inTime && c.unicode() > 0x7F)
+            return std::nullopt;
+    }
+    return text;
+}
+
+// The marked and the unmarked UTF-16 of one byte order.
+TextEncoding MarkedForm(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf16Le:
+        return TextEncoding::Utf16LeBom;
+    case TextEncoding::Utf16Be:
+        return TextEncoding::Utf16BeBom;
+    default:
+        return TextEncoding::Utf8Bom;
+    }
+}
+
+} // namespace
+
+DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
+{
+    for (TextEncoding marked :
+         {TextEncoding::Utf8Bom, TextEncoding::Utf16LeBom, TextEncoding::Utf16BeBom}) {
+        const Codec codec = CodecFor(marked, ansiCodec);
+        if (!bytes.startsWith(codec.mark))
+            continue;
+        const int unit = marked == TextEncoding::Utf8Bom ? 1 : 2;
+        const QByteArrayView rest = bytes.sliced(codec.mark.size());
+        const QByteArrayView body = UpToNul(rest, unit);
+        const bool cut = body.size() < rest.size();
+        if (auto text = DecodeExactly(body, codec.name))
+            return {SplitLines(*text), marked, !cut, cut};
+        // Read as unmarked bytes, a UTF-16 list would fall apart at its first
+        // zero byte; read leniently it still rings, and the flag keeps a save
+        // from writing the damage back.
+        QStringDecoder lenient(codec.name.constData(), kDecodeFlags);
+        const QString text = lenient.decode(body);
+        return {SplitLines(text), marked, false, cut};
+    }
+    for (TextEncoding wide : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        const QByteArrayView body = UpToNul(bytes, 2);
+        if (auto text = Utf16WithoutMark(body, CodecFor(wide, ansiCodec).name)) {
+            const bool cut = body.size() < bytes.size();
+            return {SplitLines(*text), wide, !cut, cut};
+        }
+    }
+    const QByteArrayView body = UpToNul(bytes, 1);
+    const bool cut = body.size() < bytes.size();
+    for (TextEncoding plain : {TextEncoding::Ansi, TextEncoding::Gb18030, TextEncoding::Latin1}) {
+        if (auto text = DecodeExactly(body, CodecFor(plain, ansiCodec).name))
+            return {SplitLines(*text), plain, !cut, cut};
+    }
+    // Latin-1 maps every byte, so this is not reached.
+    return {SplitLines(QString::fromLatin1(body)), TextEncoding::Latin1, !cut, cut};
+}
+
+QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
+                           const QByteArray& ansiCodec)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1StringView("\r\n");
+    }
+
+    const Codec codec = CodecFor(encoding, ansiCodec);
+    const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    if (auto bytes = EncodeExactly(text, codec.name)) {
+        // Unmarked bytes that begin like a mark (a file whose mark did not
+        // hold, read as Latin-1) may be read back in that other encoding once
+        // the lines have changed, and unmarked UTF-16 is only found again
+        // while its time parts stay ASCII; then only a real mark keeps the
+        // list.
+        const bool looksMarked = bytes->startsWith(kUtf8Mark) || bytes->startsWith(kUtf16LeMark) ||
+                                 bytes->startsWith(kUtf16BeMark);
+        if (!codec.mark.isEmpty() || (!looksMarked && !wide) ||
+            DecodeAlarmText(*bytes, ansiCodec).lines == lines)
+            return codec.mark.toByteArray() + *bytes;
+    }
+    if (wide)
+        return EncodeAlarmText(lines, MarkedForm(encoding), ansiCodec);
+    return QByteArray(kUtf8Mark) + text.toUtf8();
+}

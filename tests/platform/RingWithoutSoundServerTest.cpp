@@ -1,0 +1,161 @@
+#include "Platform.h"
+#include "PulseAudioRing.h"
+#include "QtPrinters.h"
+#include "ScopedEnv.h"
+#include "StderrCapture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// No server at the socket the client library is pointed at, and none may be
+// started for the test.
+class RingWithoutSoundServer : public ::testing::Test
+{
+    ScopedEnv server_{"PULSE_SERVER", "unix:/nonexistent/vellidor-no-sound"};
+    ScopedEnv config_{"PULSE_CLIENTCONFIG", "/dev/null"};
+};
+
+// A socket that takes connections and never answers: the client library
+// waits half a minute for a greeting there.
+class MuteServer
+{
+public:
+    MuteServer()
+    {
+        path_ = dir_.filePath(QStringLiteral("native")).toLocal8Bit();
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.constData(), sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 8), 0);
+    }
+    ~MuteServer() { close(fd_); }
+    MuteServer(const MuteServer&) = delete;
+    MuteServer& operator=(const MuteServer&) = delete;
+
+    QByteArray Address() const { return "unix:" + path_; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+TEST_F(RingWithoutSoundServer, PlayAndStopDoNoHarm)
+{
+    const std::unique_ptr<Ring> ring = CreateRing();
+    ring->StopRing();
+    ring->PlayRing();
+    QCoreApplication::processEvents();
+    ring->PlayRing();
+    ring->StopRing();
+    ring->PlayRing();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(RingWithoutSoundServer, TellsOnceThatItCannotRing)
+{
+    const StderrCapture stderrCapture;
+    {
+        const std::unique_ptr<Ring> ring = CreateRing();
+        for (int alarm = 0; alarm < 20; ++alarm) {
+            ring->PlayRing();
+            ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
+            // The next attempt starts after this one has failed, with or
+            // without an acknowledgement in between.
+            QTest::qWait(20);
+            if (alarm % 2 == 0) {
+                ring->StopRing();
+            }
+        }
+    }
+    const QStringList complaints = stderrCapture.Complaints();
+    ASSERT_EQ(complaints.size(), 1) << complaints.join(u'\n').toStdString();
+    EXPECT_TRUE(complaints[0].contains(u"sound server")) << complaints[0].toStdString();
+    // The server's reason follows the colon.
+    EXPECT_GT(complaints[0].section(QStringLiteral(": "), -1).trimmed().size(), 3)
+        << complaints[0].toStdString();
+}
+
+TEST_F(RingWithoutSoundServer, AnUnreadableClipIsToldOnce)
+{
+    const StderrCapture stderrCapture;
+    {
+        PulseAudioRing ring(QStringLiteral(":/ring/missing.wav"));
+        ring.PlayRing();
+        ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
+        ring.PlayRing();
+        ring.StopRing();
+        ring.PlayRing();
+    }
+    const QStringList complaints = stderrCapture.Complaints();
+    ASSERT_EQ(complaints.size(), 1) << complaints.join(u'\n').toStdString();
+    EXPECT_TRUE(complaints[0].contains(u"clip")) << complaints[0].toStdString();
+}
+
+// A machine without the sound server's client library: the ring says why
+// once, whether it looked for the library ahead of a ring or at the ring, and
+// never crashes.
+class RingWithoutItsLibrary : public RingWithoutSoundServer,
+                              public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
+{
+    const StderrCapture stderrCapture;
+    {
+        PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), "libvellidor-no-such-sound.so.0");
+        if (GetParam()) {
+            ring.PrepareRing();
+            ASSERT_TRUE(stderrCapture.WaitForComplaints(1)) << "not told until an alarm rings";
+            ring.PrepareRing();
+        }
+        ring.PlayRing();
+        ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
+        ring.StopRing();
+        ring.PlayRing();
+        ring.PlayRing();
+    }
+    const QStringList complaints = stderrCapture.Complaints();
+    ASSERT_EQ(complaints.size(), 1) << complaints.join(u'\n').toStdString();
+    EXPECT_TRUE(complaints[0].contains(u"sound server cannot be reached"))
+        << complaints[0].toStdString();
+    EXPECT_TRUE(complaints[0].contains(u"libvellidor-no-such-sound.so.0"))
+        << "the loader's reason is missing: " << complaints[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RingWithoutSoundServer, RingWithoutItsLibrary, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Prepared" : "AtTheFirstRing");
+                         });
+
+TEST_F(RingWithoutSoundServer, AServerThatNeverAnswersHoldsNothingUp)
+{
+    const MuteServer server;
+    const ScopedEnv env("PULSE_SERVER", server.Address());
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const std::unique_ptr<Ring> ring = CreateRing();
+        ring->PlayRing();
+        ring->StopRing();
+    }
+    EXPECT_LT(timer.elapsed(), 5000) << "the ring waited for the server's greeting";
+}
+
+} // namespace
