@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -116,6 +117,7 @@ TEST_F(WindowTest, AHiddenWindowStaysHiddenWhenAnAlarmFires)
 
 struct FullStopCase
 {
+    const char* name;
     const char* message;
     const char* shown;
     friend void PrintTo(const FullStopCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
@@ -131,13 +133,16 @@ TEST_P(ErrorBoxTextRule, AppendsAFullStopAfterCharactersAboveIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextRule,
-                         ::testing::Values(FullStopCase{"Disk full", "Disk full."},
-                                           FullStopCase{"Code 5", "Code 5."},
-                                           FullStopCase{"Done.", "Done."},
-                                           FullStopCase{"(reason)", "(reason)"},
-                                           FullStopCase{"a-", "a-"}, FullStopCase{"a/", "a/."},
-                                           FullStopCase{"path /", "path /."},
-                                           FullStopCase{"小时", "小时."}, FullStopCase{"", ""}));
+                         ::testing::Values(FullStopCase{"Letter", "Disk full", "Disk full."},
+                                           FullStopCase{"Digit", "Code 5", "Code 5."},
+                                           FullStopCase{"FullStop", "Done.", "Done."},
+                                           FullStopCase{"Parenthesis", "(reason)", "(reason)"},
+                                           FullStopCase{"Hyphen", "a-", "a-"},
+                                           FullStopCase{"Slash", "a/", "a/."},
+                                           FullStopCase{"BlankThenSlash", "path /", "path /."},
+                                           FullStopCase{"Chinese", "小时", "小时."},
+                                           FullStopCase{"Empty", "", ""}),
+                         CaseName());
 
 TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "WindowFixture.h"
 
 #include <QTest>
@@ -70,13 +71,15 @@ TEST_P(CountdownRun, RingsExactlyWhenTheTimeIsUp)
     EXPECT_FALSE(ring.ringing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Durations, CountdownRun,
-                         ::testing::Values(CountdownCase{0, 0, 60, "00:00:59", 60},
-                                           CountdownCase{0, 0, 3, "00:00:02", 3},
-                                           CountdownCase{0, 1, 0, "00:00:59", 60},
-                                           CountdownCase{1, 0, 0, "00:59:59", 3600},
-                                           CountdownCase{0, 0, 1, "", 1},
-                                           CountdownCase{0, 0, 0, "", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Durations, CountdownRun,
+    ::testing::Values(CountdownCase{0, 0, 60, "00:00:59", 60},
+                      CountdownCase{0, 0, 3, "00:00:02", 3}, CountdownCase{0, 1, 0, "00:00:59", 60},
+                      CountdownCase{1, 0, 0, "00:59:59", 3600}, CountdownCase{0, 0, 1, "", 1},
+                      CountdownCase{0, 0, 0, "", 1}),
+    [](const testing::TestParamInfo<CountdownCase>& info) {
+        return DurationName(info.param.hours, info.param.minutes, info.param.seconds);
+    });
 
 TEST_F(WindowTest, StopWhileRunningAbandonsTheCountAndRestartsFromTheSpinEdits)
 {

@@ -1,5 +1,7 @@
 #include "Countdown.h"
 
+#include "CaseName.h"
+
 #include "CorePrinters.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +23,9 @@ struct RunCase
     }
 };
 
-// Named after the time set, as "0h1m30s"; "Minus" stands for the sign.
 std::string RunName(const testing::TestParamInfo<RunCase>& info)
 {
-    const auto part = [](qint64 value, const char* unit) {
-        return (value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value)) + unit;
-    };
-    return part(info.param.hours, "h") + part(info.param.minutes, "m") +
-           part(info.param.seconds, "s");
+    return DurationName(info.param.hours, info.param.minutes, info.param.seconds);
 }
 
 class CountdownRunTest : public testing::TestWithParam<RunCase>

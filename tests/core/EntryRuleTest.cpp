@@ -2,6 +2,7 @@
 
 #include "AlarmEntry.h"
 #include "AlarmIndex.h"
+#include "CaseName.h"
 #include "Clock.h"
 #include "QtPrinters.h"
 
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"BlankBeforeTheSlash", u"07:00:00 /1=a"_s, std::nullopt, {}},
         FormCase{"Empty", QString(), std::nullopt, {}},
         FormCase{"NoHour24", u"24:00:00/1=a"_s, std::nullopt, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct WordsCase
 {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"PausedDaily", u"#07:00:00=起床"_s, u"（已暂停）07:00:00 每天 起床"_s, true},
         WordsCase{"PausedWorkdays", u"#07:00:00/12345=起床"_s, u"（已暂停）07:00:00 工作日 起床"_s,
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(EntryRule, PickAndEditKeepTheRepeatOutOfTheTimeFields)
 {

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "AppError.h"
+#include "CaseName.h"
 #include "QtPrinters.h"
 #include "SnoozeStore.h"
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ALineWithoutEquals", "snooze-minutes 10\n", kDefaults, true},
         ReadCase{"NotUtf8", "ring=\xff\xfe\n", {u"\ufffd\ufffd"_s, 0, 5}, true},
         ReadCase{"NoRing", "ring=\n", kDefaults, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(SettingsWrite, KeepsWhatItDoesNotKnowAndSetsEachKeyOnce)
 {

@@ -55,7 +55,7 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 // A text built up with '+' is compared as the text it makes.
 template <typename A, typename B> void PrintTo(const QStringBuilder<A, B>& built, std::ostream* os)
 {
-    PrintTo(typename QStringBuilder<A, B>::ConvertTo(built), os);
+    PrintTo(typename QConcatenable<QStringBuilder<A, B>>::ConvertTo(built), os);
 }
 
 inline void PrintTo(QChar c, std::ostream* os)
