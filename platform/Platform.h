@@ -20,11 +20,19 @@
 //   Unit_Function.h   the taskbar button of a hidden window
 //   Unit_Shortcuts.h  the launcher files themselves
 
+#include <QList>
 #include <QString>
 
 #include <memory>
 
 std::unique_ptr<Ring> CreateRing();
+// The alarm sounds of the desktop's sound theme found on this system.
+struct ThemeSound
+{
+    QString label;
+    QString value; // "theme:<name>"
+};
+QList<ThemeSound> FindAlarmSounds();
 std::unique_ptr<NotifierFactory> CreateNotifierFactory();
 std::unique_ptr<UrlOpener> CreateUrlOpener();
 std::unique_ptr<Launcher> CreateLauncher();

@@ -94,3 +94,8 @@ std::unique_ptr<TrayHost> CreateTrayHost()
 {
     return std::make_unique<SystemTrayHost>();
 }
+
+QList<ThemeSound> FindAlarmSounds()
+{
+    return {};
+}

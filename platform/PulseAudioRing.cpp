@@ -369,3 +369,14 @@ void PulseAudioRing::Run()
         }
     }
 }
+
+void PulseAudioRing::SetSound(const QString& /*sound*/) {}
+
+void PulseAudioRing::Preview(const QString& /*sound*/) {}
+
+QString PulseAudioRing::Check(const QString& /*sound*/)
+{
+    return {};
+}
+
+void PulseAudioRing::SetFailureHandler(std::function<void(const QString& reason)> /*handler*/) {}

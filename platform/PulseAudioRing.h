@@ -38,6 +38,10 @@ public:
     void PrepareRing() override;
     void PlayRing() override;
     void StopRing() override;
+    void SetSound(const QString& sound) override;
+    void Preview(const QString& sound) override;
+    QString Check(const QString& sound) override;
+    void SetFailureHandler(std::function<void(const QString& reason)> handler) override;
 
 private:
     // Shared with the loop threads: whether the user has been told already

@@ -3,7 +3,13 @@
 #include "AppError.h"
 #include "Ring.h"
 
-// Counts what was asked of the ring; can be told to fail.
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+// Counts what was asked of the ring; can be told to fail, or to report that
+// it cannot be heard.
 class FakeRing final : public Ring
 {
 public:
@@ -20,10 +26,27 @@ public:
         ++stops;
         ringing = false;
     }
+    void SetSound(const QString& value) override { sound = value; }
+    void Preview(const QString& value) override { previews.append(value); }
+    QString Check(const QString& value) override { return unplayable.value(value); }
+    void SetFailureHandler(std::function<void(const QString& reason)> handler) override
+    {
+        failureHandler = std::move(handler);
+    }
+    // What the real ring does when it cannot be heard, or is heard again.
+    void ReportFailure(const QString& reason)
+    {
+        if (failureHandler)
+            failureHandler(reason);
+    }
 
     int prepares = 0;
     int plays = 0;
     int stops = 0;
     bool ringing = false;
     bool failPlay = false;
+    QString sound;
+    QStringList previews;
+    QHash<QString, QString> unplayable; // sound -> why
+    std::function<void(const QString& reason)> failureHandler;
 };
