@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,6 +41,13 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
 }
 
 } // namespace
+
+QString ChooseSoundFile(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("选择铃声"), QDir::homePath(),
+        QStringLiteral("声音文件 (*.wav *.flac *.ogg *.oga *.opus *.mp3);;所有文件 (*)"));
+}
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 {

@@ -17,6 +17,9 @@ struct RingOption
     QString value; // as AlarmSettings::ring holds it
 };
 
+// Asks the user for a sound file to ring with; empty when none is chosen.
+QString ChooseSoundFile(QWidget* parent);
+
 // The 设置 page: the ring and how long it sounds, the snooze's length, and
 // start at login. It shows values and says what the user chose; the window
 // decides what a choice does.

@@ -246,6 +246,11 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     ListBox1->viewport()->installEventFilter(this);
     ListBox1->installEventFilter(this);
 
+    services_.ring.SetFailureHandler([this](const QString& reason) {
+        QMetaObject::invokeMethod(
+            this, [this, reason] { RingFailed(reason); }, Qt::QueuedConnection);
+    });
+
     // The clock runs from the window's creation on, before FormCreate.
     ArmSysTimer(services_.clock.Now());
 
@@ -271,6 +276,8 @@ void TForm1::CreateNotificationCenter()
 
 TForm1::~TForm1()
 {
+    // The ring may outlive the window; it must not call back into it.
+    services_.ring.SetFailureHandler(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -531,7 +538,30 @@ void TForm1::CarryOut(const TickPlan& plan)
 void TForm1::SilenceRing()
 {
     schedule_.RingStopped();
+    ringingNotices_.clear();
     services_.ring.StopRing();
+}
+
+LocalNotification TForm1::WithRingState(LocalNotification notification) const
+{
+    if (notification.ringing && !ringFailure_.isEmpty()) {
+        notification.alertBody += QStringLiteral("\n（铃声无法播放：%1）").arg(ringFailure_);
+        notification.ringSilent = true;
+    }
+    return notification;
+}
+
+void TForm1::RingFailed(const QString& reason)
+{
+    Guarded([&] {
+        ringFailure_ = reason;
+        if (reason.isEmpty())
+            return;
+        // Said again in the notifications on screen, which replace the first.
+        const QList<LocalNotification> ringing = ringingNotices_;
+        for (const LocalNotification& notice : ringing)
+            Present(notice);
+    });
 }
 
 void TForm1::RefreshClockTexts(const QDateTime& now)
@@ -555,8 +585,14 @@ void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
     });
 }
 
-void TForm1::Present(const LocalNotification& notification)
+void TForm1::Present(const LocalNotification& original)
 {
+    const LocalNotification notification = WithRingState(original);
+    if (notification.ringing) {
+        ringingNotices_.removeIf(
+            [&](const LocalNotification& n) { return n.name == notification.name; });
+        ringingNotices_.append(original);
+    }
     CreateNotificationCenter();
     // The notifier itself knows whether, or once, a server is there.
     if (NotificationCenter1)
@@ -846,6 +882,16 @@ void TForm1::CreateSettingsPage()
     connect(TabSheet4, &SettingsPage::RingChosen, this, [this](const QString& ring) {
         ChangeSettings([&ring](AlarmSettings& s) { s.ring = ring; });
     });
+    connect(TabSheet4, &SettingsPage::RingFileWanted, this, &TForm1::ChooseRingFile);
+    connect(TabSheet4, &SettingsPage::PreviewWanted, this,
+            [this](const QString& ring) { Guarded([&] { services_.ring.Preview(ring); }); });
+    // The sound theme is looked up when the page is first wanted, not at start.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() != TabSheet4 || std::exchange(ringsListed_, true))
+            return;
+        if (services_.findRings)
+            TabSheet4->SetRingOptions(services_.findRings());
+    });
     TabSheet4->ShowLoginStart(services_.loginStart.Available(),
                               services_.loginStart.Available() && services_.loginStart.Enabled());
 }
@@ -863,11 +909,29 @@ void TForm1::LoadSettings()
         ShowError(settings_.problem);
 }
 
+void TForm1::ChooseRingFile()
+{
+    Guarded([&] {
+        if (!services_.chooseSoundFile)
+            return;
+        const QString path = services_.chooseSoundFile(this);
+        if (path.isEmpty())
+            return;
+        // Refused now, with the reason, rather than silent at the alarm.
+        if (const QString why = services_.ring.Check(path); !why.isEmpty()) {
+            ShowRefusal(QStringLiteral("无法使用这个铃声文件：%1\n%2").arg(path, why));
+            return;
+        }
+        ChangeSettings([&path](AlarmSettings& s) { s.ring = path; });
+    });
+}
+
 void TForm1::ApplySettings()
 {
     const AlarmSettings& values = settings_.values;
     schedule_.SetSnoozeMinutes(values.snoozeMinutes);
     schedule_.SetRingLimitMinutes(values.ringLimitMinutes);
+    services_.ring.SetSound(values.ring);
     TabSheet4->Show(values);
 }
 

@@ -10,6 +10,7 @@
 #include "EntryRule.h"
 #include "Notifier.h"
 #include "Settings.h"
+#include "SettingsPage.h"
 
 #include <QMenu>
 #include <QString>
@@ -21,7 +22,6 @@
 #include <functional>
 
 class ErrorSink;
-class SettingsPage;
 class Launcher;
 class LoginStart;
 class NotifierFactory;
@@ -59,6 +59,10 @@ struct FormServices
     // boot of the machine.
     QString snoozeStatePath;
     QString bootId;
+    // The sound theme's alarm sounds, asked for when the settings are first
+    // shown; and the file the user picks as a ring (empty: none picked).
+    std::function<QList<RingOption>()> findRings;
+    std::function<QString(QWidget* parent)> chooseSoundFile;
 };
 
 // The error box text: message plus a full stop when its last character's code
@@ -187,6 +191,13 @@ private:
     void ChangeSettings(const std::function<void(AlarmSettings&)>& change);
     void ApplySettings();
     void RestoreSnoozes();
+    void ChooseRingFile();
+    // The ring told, from its own thread, that it cannot be heard (or, with
+    // no reason, that it is heard again).
+    void RingFailed(const QString& reason);
+    // An alarm's notification says when its ring cannot be heard, and lets
+    // the desktop's own sound be heard instead.
+    LocalNotification WithRingState(LocalNotification notification) const;
     // Writes the snoozes when they changed since they were last written.
     void KeepSnoozes();
     void ExitProgram();
@@ -199,6 +210,11 @@ private:
     SettingsFile settingsFile_{QString(), QString()};
     SettingsText settings_;
     quint64 keptSnoozeChanges_ = 0;
+    bool ringsListed_ = false;
+    // Why the ring cannot be heard, while it cannot; the ringing alarms'
+    // notifications as presented, to say so in them.
+    QString ringFailure_;
+    QList<LocalNotification> ringingNotices_;
     bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;

@@ -175,6 +175,14 @@ int main(int argc, char* argv[])
         .snoozeStatePath =
             list.path.isEmpty() ? QString() : StateFileFor(list.path, QStringLiteral("snoozes")),
         .bootId = BootId(),
+        .findRings =
+            [] {
+                QList<RingOption> rings;
+                for (const ThemeSound& sound : FindAlarmSounds())
+                    rings.append({sound.label, sound.value});
+                return rings;
+            },
+        .chooseSoundFile = ChooseSoundFile,
     });
     errors.SetWindow(&form);
     if (form.ExitRequested())

@@ -106,4 +106,67 @@ TEST_F(SettingsWindowTest, StartAtLoginWorksFromThePageAsFromTheTray)
     EXPECT_TRUE(box->isChecked());
 }
 
+// The ring: the built-in one, a sound of the desktop's theme, or a file of
+// the user's, which is refused with the reason when it cannot be played.
+TEST_F(SettingsWindowTest, TheRingIsChosenHeardAndAnUnplayableFileRefused)
+{
+    themeRings = {
+        {QStringLiteral("闹钟（系统声音）"), QStringLiteral("theme:alarm-clock-elapsed")}};
+    TForm1& f = Open();
+    f.PageControl1->setCurrentWidget(f.TabSheet4);
+    QComboBox* rings = f.TabSheet4->RingBox;
+    EXPECT_EQ(rings->currentText(), QStringLiteral("内置铃声"));
+    Choose(rings, QStringLiteral("闹钟（系统声音）"));
+    EXPECT_EQ(ring.sound, QStringLiteral("theme:alarm-clock-elapsed"));
+    f.TabSheet4->PreviewButton->click();
+    EXPECT_EQ(ring.previews, QStringList{QStringLiteral("theme:alarm-clock-elapsed")});
+
+    chosenSoundFile = dir.filePath(QStringLiteral("notes.txt"));
+    ring.unplayable.insert(chosenSoundFile, QStringLiteral("不是声音文件"));
+    Choose(rings, QStringLiteral("选择文件…"));
+    ASSERT_EQ(errors.refusals.size(), 1);
+    EXPECT_TRUE(errors.refusals[0].contains(QStringLiteral("不是声音文件")));
+    EXPECT_EQ(ring.sound, QStringLiteral("theme:alarm-clock-elapsed")) << "the old ring stays";
+    EXPECT_EQ(rings->currentText(), QStringLiteral("闹钟（系统声音）"));
+
+    chosenSoundFile = dir.filePath(QStringLiteral("叫醒.flac"));
+    Choose(rings, QStringLiteral("选择文件…"));
+    EXPECT_EQ(ring.sound, chosenSoundFile);
+    EXPECT_EQ(rings->currentText(), QStringLiteral("叫醒.flac"));
+    EXPECT_TRUE(Ini().contains(QByteArray("ring=" + chosenSoundFile.toUtf8() + "\n")));
+    // The next start rings with it.
+    ring.sound.clear();
+    Open();
+    EXPECT_EQ(ring.sound, chosenSoundFile);
+}
+
+// A ring that cannot be heard is said in the alarm's notification, which
+// then lets the desktop's own sound through.
+TEST_F(SettingsWindowTest, ARingThatCannotBeHeardIsSaidInTheNotification)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=开会\r\n08:00:01=b\r\n"));
+    clock.SetNow(At(7, 59, 59));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    TickAt(At(8, 0, 0));
+    ASSERT_EQ(notifier->presented.size(), 1);
+    EXPECT_FALSE(notifier->presented[0].ringSilent);
+
+    ring.ReportFailure(QStringLiteral("没有可用的声音服务器"));
+    QCoreApplication::processEvents(); // told from the ring's thread
+    ASSERT_EQ(notifier->presented.size(), 2);
+    const LocalNotification& again = notifier->presented[1];
+    EXPECT_EQ(again.name, notifier->presented[0].name) << "it replaces the first";
+    EXPECT_EQ(again.alertBody,
+              QStringLiteral("通知内容开会\n（铃声无法播放：没有可用的声音服务器）"));
+    EXPECT_TRUE(again.ringSilent);
+    // The next alarm says so at once; once heard again, no more.
+    TickAt(At(8, 0, 1));
+    EXPECT_TRUE(notifier->presented.last().ringSilent);
+    f.Button4Click();
+    ring.ReportFailure(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notifier->presented.size(), 3);
+}
+
 } // namespace

@@ -67,6 +67,8 @@ protected:
             .settingsFallbackPath = dir.filePath(QStringLiteral("config/vellidor.ini")),
             .snoozeStatePath = dir.filePath(QStringLiteral("state/snoozes.json")),
             .bootId = bootId,
+            .findRings = [this] { return themeRings; },
+            .chooseSoundFile = [this](QWidget*) { return chosenSoundFile; },
         });
         realBoxes.SetWindow(form.get());
         // What the window does once its first frame is out (or at once, never
@@ -119,6 +121,8 @@ protected:
     bool realErrorBox = false;
     QByteArray listCodec = QByteArrayLiteral("UTF-8");
     QString bootId = QStringLiteral("boot-1");
+    QList<RingOption> themeRings;
+    QString chosenSoundFile;          // what the user picks in the file dialog
     FakeNotifier* notifier = nullptr; // the one the window made, owned by it
     std::unique_ptr<TForm1> form;
 };
