@@ -725,13 +725,11 @@ void TForm1::FollowCountdown(qint64 nowMonotonicMs)
 void TForm1::Button1Click()
 {
     Guarded([&] {
-        // Enter in a spin edit presses this button before the edit has taken
-        // its text in; take it now, as typed.
-        for (QSpinBox* spin : {SpinEdit1, SpinEdit2, SpinEdit3})
-            spin->interpretText();
-        CountHours = SpinEdit1->value();
-        CountMinutes = SpinEdit2->value();
-        CountSeconds = SpinEdit3->value();
+        // Enter in a field presses this button before the field has taken
+        // its text in: read as typed, an emptied field as 0.
+        CountHours = SpinEdit1->TypedValue();
+        CountMinutes = SpinEdit2->TypedValue();
+        CountSeconds = SpinEdit3->TypedValue();
         const qint64 now = services_.clock.MonotonicMs();
         if (schedule_.CountdownTimer().CurrentState() == Countdown::State::Ready) {
             schedule_.StartCountdown(CountHours, CountMinutes, CountSeconds, now);

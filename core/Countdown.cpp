@@ -40,7 +40,9 @@ Countdown::Display DisplayOf(qint64 seconds)
 void Countdown::Start(qint64 hours, qint64 minutes, qint64 seconds, qint64 nowMonotonicMs)
 {
     const qint64 total = SatAdd(SatAdd(SatMul(hours, 3600), SatMul(minutes, 60)), seconds);
-    deadlineMs_ = SatAdd(nowMonotonicMs, SatMul(total, 1000));
+    // Nothing to count ends it at the first tick, a second on, as a second's
+    // count would.
+    deadlineMs_ = SatAdd(nowMonotonicMs, total > 0 ? SatMul(total, 1000) : 1000);
     setSeconds_ = total > 0 ? total : 0;
     state_ = State::Running;
 }

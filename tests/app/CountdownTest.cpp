@@ -1,6 +1,8 @@
 #include "CaseName.h"
+#include "CountField.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <algorithm>
@@ -56,9 +58,9 @@ TEST_P(CountdownRun, RingsExactlyWhenTheTimeIsUp)
     }
     RunTimer1(*this, clock, f);
     EXPECT_EQ(ring.plays, 1);
-    // Nothing left to count rings on the first tick, a moment after the press.
+    // Nothing left to count rings on the first tick, a second after the press.
     const qint64 duration = 1000LL * (c.hours * 3600 + c.minutes * 60 + c.seconds);
-    EXPECT_EQ(clock.MonotonicMs() - start, std::max<qint64>(duration, 1));
+    EXPECT_EQ(clock.MonotonicMs() - start, std::max<qint64>(duration, 1000));
     EXPECT_EQ(f.Button1->text(), QStringLiteral("结束"));
     EXPECT_EQ(f.Label1->text(), QStringLiteral("00:00:00"));
     EXPECT_FALSE(f.Timer1->isActive());
@@ -211,4 +213,45 @@ TEST_F(WindowTest, TheTrayHintFollowsTheListTheClockAndTheCountdown)
     }
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(), QString(caption).toStdString())
         << "no alarm that can ring is left";
+}
+
+// What is typed counts, as typed, while the field has the focus: an emptied
+// field as 0, a value beyond the field's range or below zero as it stands;
+// leaving the field brings it within its range.
+TEST_F(WindowTest, TheCountdownTakesTheFieldsAsTyped)
+{
+    TForm1& f = Open();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    struct Typed
+    {
+        CountField* field;
+        const char* keys;
+        const char* shown;
+        qint32* counter;
+        int counted;
+        const char* left; // shown once the field has lost the focus
+    };
+    const Typed cases[] = {
+        // Emptied after a minute ran: 0, not the 60 the field held.
+        {f.SpinEdit3, "", "", &CountSeconds, 0, "0"},
+        {f.SpinEdit2, "90", "90", &CountMinutes, 90, "60"},
+        {f.SpinEdit3, "-3", "-3", &CountSeconds, -3, "0"},
+        {f.SpinEdit1, "x", "", &CountHours, 0, "0"},
+    };
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.keys);
+        c.field->setFocus();
+        c.field->selectAll();
+        QTest::keyClick(c.field, Qt::Key_Backspace);
+        QTest::keyClicks(c.field, QString::fromLatin1(c.keys));
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_EQ(f.Button1->text(), QStringLiteral("停止"));
+        EXPECT_EQ(*c.counter, c.counted);
+        f.Button1Click();
+        f.Button1->setFocus();
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.left));
+    }
 }

@@ -331,13 +331,13 @@ TEST_F(Schedule, ARingStopsByItselfAfterItsLimit)
 
     // Silenced before its limit, it is not stopped again.
     schedule.StartCountdown(0, 0, 0, monotonicMs);
-    ASSERT_TRUE(schedule.TickCountdown(monotonicMs).ended);
+    ASSERT_TRUE(schedule.TickCountdown(monotonicMs + 1000).ended);
     schedule.RingStopped();
     EXPECT_FALSE(TickAt(8, 3, 0).stopRing);
     // Until stopped, by default.
     schedule.SetRingLimitMinutes(0);
     schedule.StartCountdown(0, 0, 0, monotonicMs);
-    ASSERT_TRUE(schedule.TickCountdown(monotonicMs).ended);
+    ASSERT_TRUE(schedule.TickCountdown(monotonicMs + 1000).ended);
     EXPECT_FALSE(TickAt(9, 0, 0).stopRing);
 }
 
@@ -410,7 +410,7 @@ TEST_F(Schedule, ASnoozeAndTheRingsLimitAreWaitedFor)
 {
     TickAt(8, 0, 0, 0);
     schedule.StartCountdown(0, 0, 0, monotonicMs);
-    schedule.Snooze(schedule.TickCountdown(monotonicMs).ended->name, Reading());
+    schedule.Snooze(schedule.TickCountdown(monotonicMs + 1000).ended->name, Reading());
     // The readying three minutes on, then the snooze itself.
     EXPECT_EQ(TickAt(8, 0, 1, 0).wakeInMs, (300 - 120 - 1) * 1000);
     EXPECT_EQ(TickAt(8, 3, 30, 0).wakeInMs, 90 * 1000);
