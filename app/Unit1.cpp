@@ -214,10 +214,26 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     N5->setEnabled(services_.loginStart.Available());
     N5->setChecked(N5->isEnabled() && services_.loginStart.Enabled());
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    // While a ring sounds, the menu can silence it or snooze it, at its top.
+    N6 = new QAction(QStringLiteral("知道了"), PopupMenu1);
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = new QAction(PopupMenu1);
+    N7->setObjectName(QStringLiteral("N7"));
+    RingSeparator = new QAction(PopupMenu1);
+    RingSeparator->setSeparator(true);
+    PopupMenu1->insertActions(N1, {N6, N7, RingSeparator});
+    connect(N6, &QAction::triggered, this, &TForm1::Button4Click);
+    connect(N7, &QAction::triggered, this, [this] {
+        const QList<LocalNotification> ringing = ringingNotices_;
+        for (const LocalNotification& notice : ringing)
+            Snooze(notice.name);
+    });
+    FollowRing();
     // The entry may have been changed by the desktop's settings meanwhile.
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         if (N5->isEnabled())
             N5->setChecked(services_.loginStart.Enabled());
+        FollowRing();
     });
 
     TrayIcon1 = new QSystemTrayIcon(this);
@@ -539,7 +555,17 @@ void TForm1::SilenceRing()
 {
     schedule_.RingStopped();
     ringingNotices_.clear();
+    FollowRing();
     services_.ring.StopRing();
+}
+
+void TForm1::FollowRing()
+{
+    const bool ringing = !ringingNotices_.isEmpty();
+    N6->setVisible(ringing);
+    N7->setVisible(ringing);
+    N7->setText(QStringLiteral("%1分钟后再提醒").arg(schedule_.SnoozeMinutes()));
+    RingSeparator->setVisible(ringing);
 }
 
 LocalNotification TForm1::WithRingState(LocalNotification notification) const
@@ -592,6 +618,7 @@ void TForm1::Present(const LocalNotification& original)
         ringingNotices_.removeIf(
             [&](const LocalNotification& n) { return n.name == notification.name; });
         ringingNotices_.append(original);
+        FollowRing();
     }
     CreateNotificationCenter();
     // The notifier itself knows whether, or once, a server is there.

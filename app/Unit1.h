@@ -94,6 +94,9 @@ public:
     QAction* N3 = nullptr;
     QAction* N4 = nullptr;
     QAction* N5 = nullptr;
+    QAction* N6 = nullptr; // 知道了, while a ring sounds
+    QAction* N7 = nullptr; // the snooze, while a ring sounds
+    QAction* RingSeparator = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer_SYSTIME = nullptr;
     Notifier* NotificationCenter1 = nullptr;
@@ -172,6 +175,8 @@ private:
     void Snooze(const QString& name);
     void ShowTrayHint(const QString& hint);
     void SilenceRing();
+    // The tray menu offers to silence or snooze what rings, while it does.
+    void FollowRing();
     void UpdateTrayHint();
     void AppendEntry(const QString& entry);
     // The item's text and look: the entry in words, greyed while it cannot

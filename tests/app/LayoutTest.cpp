@@ -125,17 +125,20 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_TRUE(f.font().families().contains(QStringLiteral("宋体")));
     EXPECT_FALSE(f.Timer1->isActive());
 
-    // The four entries keep their order; 开机启动 comes after them.
-    ASSERT_EQ(f.PopupMenu1->actions().size(), 5);
-    EXPECT_EQ(f.PopupMenu1->actions().at(4), f.N5);
+    // The four entries keep their order; 开机启动 comes after them. (What
+    // silences a ring shows above them only while one sounds.)
+    QList<QAction*> shown = f.PopupMenu1->actions();
+    shown.removeIf([](const QAction* a) { return !a->isVisible(); });
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.at(4), f.N5);
     EXPECT_EQ(f.N5->text(), QStringLiteral("开机启动"));
     EXPECT_TRUE(f.N5->isCheckable());
     const QStringList captions = {QStringLiteral("显示"), QStringLiteral("隐藏"),
                                   QStringLiteral("退出"), QStringLiteral("关于")};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(f.PopupMenu1->actions().at(i)->text(), captions.at(i));
-    EXPECT_EQ(f.PopupMenu1->actions().at(0), f.N1);
-    EXPECT_EQ(f.PopupMenu1->actions().at(3), f.N4);
+        EXPECT_EQ(shown.at(i)->text(), captions.at(i));
+    EXPECT_EQ(shown.at(0), f.N1);
+    EXPECT_EQ(shown.at(3), f.N4);
     EXPECT_EQ(f.TrayIcon1->contextMenu(), f.PopupMenu1);
 }
 

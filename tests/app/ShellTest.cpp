@@ -189,3 +189,37 @@ TEST_F(WindowTest, StartAtLoginIsDisabledWhereNoEntryCanNameTheProgram)
     EXPECT_TRUE(loginStart.enabled);
     EXPECT_TRUE(errors.boxes.isEmpty());
 }
+
+// While a ring sounds, the tray menu offers 知道了 and the snooze at its top;
+// the snooze brings back every alarm that rang.
+TEST_F(WindowTest, WhileARingSoundsTheTrayMenuSilencesOrSnoozesIt)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=a\r\n08:00:01=b\r\n"));
+    clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(7, 59, 59)));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    const auto firstShown = [&] {
+        emit f.PopupMenu1->aboutToShow();
+        for (QAction* action : f.PopupMenu1->actions()) {
+            if (action->isVisible())
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    EXPECT_EQ(firstShown(), f.N1);
+
+    TickAt(QDateTime(QDate(2020, 2, 3), QTime(8, 0, 0)));
+    TickAt(QDateTime(QDate(2020, 2, 3), QTime(8, 0, 1)));
+    ASSERT_TRUE(ring.ringing);
+    EXPECT_EQ(firstShown(), f.N6);
+    EXPECT_EQ(f.N6->text(), QStringLiteral("知道了"));
+    EXPECT_EQ(f.N7->text(), QStringLiteral("5分钟后再提醒"));
+    f.N7->trigger();
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(firstShown(), f.N1);
+    TickAt(QDateTime(QDate(2020, 2, 3), QTime(8, 5, 1)));
+    ASSERT_EQ(notifier->presented.size(), 4) << "both came back";
+    f.N6->trigger();
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(firstShown(), f.N1);
+}
