@@ -16,6 +16,7 @@
 #include "TrayHost.h"
 #include "Unit_Function.h"
 #include "UrlOpener.h"
+#include "Waker.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -256,6 +257,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(Button_Update, &QPushButton::clicked, this, &TForm1::Button_UpdateClick);
     connect(Button_SYSICO, &QPushButton::clicked, this, &TForm1::Button_SYSICOClick);
     CreateSettingsPage();
+    // Every entry is one line in one font: one height for all, so a change to
+    // a long list does not measure every item again.
+    ListBox1->setUniformItemSizes(true);
 
     // A double-click anywhere on the list acts on the selected entry; a right
     // click, the menu key or Shift+F10 opens the entry's menu.
@@ -268,7 +272,8 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     });
 
     // The clock runs from the window's creation on, before FormCreate.
-    ArmSysTimer(services_.clock.Now());
+    Timer_SYSTIME->start(1000 - services_.clock.Now().time().msec() + kTickPastBoundaryMs);
+    connect(&services_.waker, &Waker::Woke, this, &TForm1::Timer_SYSTIMETimer);
 
     FormCreate();
 }
@@ -487,22 +492,54 @@ void TForm1::ShowTimeFields(const TimeFields& fields)
     SetTextIfChanged(Edit3, fields.seconds);
 }
 
-void TForm1::ArmSysTimer(const QDateTime& now)
+bool TForm1::Shown() const
 {
-    Timer_SYSTIME->start(1000 - now.time().msec() + kTickPastBoundaryMs);
+    return isVisible() && !isMinimized();
+}
+
+void TForm1::ArmSysTimer(const QDateTime& now, std::optional<qint64> wakeInMs)
+{
+    if (Shown()) {
+        services_.waker.Cancel();
+        Timer_SYSTIME->start(1000 - now.time().msec() + kTickPastBoundaryMs);
+        return;
+    }
+    // Hidden there is nothing to show each second: the program sleeps until
+    // something is due, or the clock, the zone or a resume wakes it.
+    Timer_SYSTIME->stop();
+    if (wakeInMs)
+        services_.waker.WakeIn(*wakeInMs + kTickPastBoundaryMs);
+    else
+        services_.waker.Cancel();
+}
+
+void TForm1::Replan()
+{
+    // Shown, the next second's tick takes any change in.
+    if (!Shown())
+        Timer_SYSTIMETimer();
 }
 
 void TForm1::Timer_SYSTIMETimer()
 {
     Guarded([&] {
         const ClockReading now = ReadClock();
-        // Re-armed first: an error below must not stop the clock.
-        ArmSysTimer(now.wall);
+        // Armed again whatever happens below; a tick that could not plan
+        // tries again a second on.
+        std::optional<qint64> wakeInMs = 1000;
+        const auto rearm = qScopeGuard([&] { ArmSysTimer(now.wall, wakeInMs); });
         // Hidden in the tray there is nothing to repaint; showing the window
         // brings both texts up to date.
-        if (isVisible())
+        if (Shown())
             RefreshClockTexts(now.wall);
-        CarryOut(schedule_.Tick(now));
+        // Hidden, the countdown has no display to count down: its end is
+        // among what the schedule wakes for.
+        if (schedule_.CountdownTimer().CurrentState() == Countdown::State::Running &&
+            (!Shown() || !Timer1->isActive()))
+            Timer1Timer();
+        const TickPlan plan = schedule_.Tick(now);
+        wakeInMs = plan.wakeInMs;
+        CarryOut(plan);
         KeepSnoozes();
     });
 }
@@ -600,7 +637,33 @@ void TForm1::RefreshClockTexts(const QDateTime& now)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Guarded([&] { RefreshClockTexts(services_.clock.Now()); });
+    ShownAgain();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // Minimized it sleeps as if hidden; restored it ticks again.
+    if (Shown())
+        ShownAgain();
+    else
+        Replan();
+}
+
+void TForm1::ShownAgain()
+{
+    Guarded([&] {
+        if (!Shown())
+            return;
+        const QDateTime now = services_.clock.Now();
+        RefreshClockTexts(now);
+        // Ticking each second again, the countdown's display too.
+        ArmSysTimer(now, std::nullopt);
+        if (schedule_.CountdownTimer().CurrentState() == Countdown::State::Running)
+            Timer1Timer();
+    });
 }
 
 void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
@@ -644,6 +707,7 @@ void TForm1::Snooze(const QString& name)
         SilenceRing();
         schedule_.Snooze(name, ReadClock());
         KeepSnoozes();
+        Replan();
     });
 }
 
@@ -734,9 +798,12 @@ void TForm1::FollowCountdown(qint64 nowMonotonicMs)
     case Countdown::State::Running:
         SetTextIfChanged(Button1, QStringLiteral("停止"));
         // Armed for the moment the shown second changes, not a second on from
-        // this tick, so late ticks do not add up.
-        Timer1->start(static_cast<int>(
-            std::clamp<qint64>(countdown.MsUntilNextTick(nowMonotonicMs), 1, 1000)));
+        // this tick, so late ticks do not add up. Hidden, nobody sees it.
+        if (Shown())
+            Timer1->start(static_cast<int>(
+                std::clamp<qint64>(countdown.MsUntilNextTick(nowMonotonicMs), 1, 1000)));
+        else
+            Timer1->stop();
         break;
     case Countdown::State::Ended:
         SetTextIfChanged(Button1, QStringLiteral("结束"));
@@ -853,6 +920,7 @@ void TForm1::N2Click()
         }
         HideTaskbarButton();
         hide();
+        Replan();
     });
 }
 

@@ -28,6 +28,7 @@ class NotifierFactory;
 class Ring;
 class TrayHost;
 class UrlOpener;
+class Waker;
 
 // Everything the window reaches outside itself, so that tests can stand in:
 // the interfaces it acts through, and the facts it is started with.
@@ -40,6 +41,7 @@ struct FormServices
     Launcher& launcher;
     LoginStart& loginStart;
     TrayHost& tray;
+    Waker& waker;
     ErrorSink& errors;
     // Full path of the running executable, for the launcher.
     QString executablePath;
@@ -135,6 +137,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -156,7 +159,15 @@ private:
 
     void ApplyFonts();
     ClockReading ReadClock() const { return ClockReading::Of(services_.clock); }
-    void ArmSysTimer(const QDateTime& now);
+    // Shown, the next tick comes just after the next second begins; hidden,
+    // when something is next due.
+    void ArmSysTimer(const QDateTime& now, std::optional<qint64> wakeInMs);
+    // Hidden, what is waited for changed: plan again now.
+    void Replan();
+    // On screen, not hidden nor minimized: only then is there anything to
+    // show each second.
+    bool Shown() const;
+    void ShownAgain();
     // Does what a tick of the schedule decided, each step on its own.
     void CarryOut(const TickPlan& plan);
     void RefreshClockTexts(const QDateTime& now);

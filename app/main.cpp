@@ -67,6 +67,11 @@ int main(int argc, char* argv[])
         break;
     }
 
+    // On X11 each repaint through shared memory comes back as a completion
+    // event, which wakes the program a second time every second the clock
+    // ticks; the window is small enough to send its pixels over the socket.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
@@ -153,6 +158,7 @@ int main(int argc, char* argv[])
     if (loginStart->Enabled())
         loginStart->Set(true);
     const std::unique_ptr<TrayHost> tray = CreateTrayHost();
+    Waker* const waker = CreateWaker(&app);
     MessageBoxes errors;
 
     TForm1 form(FormServices{
@@ -163,6 +169,7 @@ int main(int argc, char* argv[])
         .launcher = *launcher,
         .loginStart = *loginStart,
         .tray = *tray,
+        .waker = *waker,
         .errors = errors,
         .executablePath = executablePath,
         .alarmFilePath = list.path.isEmpty() ? kNoList : list.path,

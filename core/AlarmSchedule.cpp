@@ -4,6 +4,7 @@
 #include "MissedAlarms.h"
 
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -200,7 +201,7 @@ std::optional<NextRing> AlarmSchedule::Next(const QDateTime& now) const
     const std::optional<AlarmIndex::Next> next = index_.NextAfter(today, second);
     if (!next)
         return std::nullopt;
-    return NextRing{next->row, next->day,
+    return NextRing{next->row, next->day, next->second,
                     today.daysTo(next->day) * kSecondsPerDay + next->second - second};
 }
 
@@ -251,8 +252,18 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
         const qint64 readyInMs = dueInMs - kRingLeadSecs * 1000;
         earliest(readyInMs > 0 ? readyInMs : dueInMs);
     };
-    if (next)
-        consider(next->inSeconds * 1000 - now.wall.time().msec());
+    if (next) {
+        // The moment on the clock as the zone makes it real time, so a night
+        // that daylight saving shortens does not make it an hour late; and
+        // the zone's next change wakes too, to look again.
+        const QDateTime due(next->day, QTime::fromMSecsSinceStartOfDay(next->second * 1000),
+                            now.wall.timeZone());
+        consider(due.isValid() ? now.wall.msecsTo(due)
+                               : next->inSeconds * 1000 - now.wall.time().msec());
+        const QTimeZone::OffsetData change = now.wall.timeZone().nextTransition(now.wall);
+        if (change.atUtc.isValid())
+            earliest(now.wall.msecsTo(change.atUtc));
+    }
     if (countdown_.CurrentState() == Countdown::State::Running)
         consider(countdown_.RemainingMs(now.monotonicMs));
     for (const SnoozedAlarm& s : snoozed_)

@@ -49,6 +49,7 @@ struct NextRing
 {
     int row = -1;
     QDate day;
+    int second = 0; // of that day
     qint64 inSeconds = 0;
 };
 

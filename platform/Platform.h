@@ -9,6 +9,7 @@
 #include "Ring.h"       // Ring: the looping ring
 #include "TrayHost.h"   // TrayHost: whether a tray holds the icon
 #include "UrlOpener.h"  // UrlOpener: the maker's page in the browser
+#include "Waker.h"      // Waker: a hidden program sleeps until something is due
 // Used by the start-up and the window directly, with one implementation each:
 //   AlarmLocation.h   where the list lives
 //   AppIcon.h         the program's icon from the resources
@@ -39,3 +40,5 @@ std::unique_ptr<Launcher> CreateLauncher();
 // For the given executable; unavailable when its path is empty.
 std::unique_ptr<LoginStart> CreateLoginStart(const QString& executablePath);
 std::unique_ptr<TrayHost> CreateTrayHost();
+// Wakes the sleeping program; parented to parent.
+Waker* CreateWaker(QObject* parent);

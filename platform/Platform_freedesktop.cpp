@@ -6,6 +6,7 @@
 #include "FreedesktopNotifier.h"
 #include "Product.h"
 #include "PulseAudioRing.h"
+#include "TimerFdWaker.h"
 #include "Unit_Shortcuts.h"
 
 #include <QCoreApplication>
@@ -98,4 +99,9 @@ std::unique_ptr<TrayHost> CreateTrayHost()
 QList<ThemeSound> FindAlarmSounds()
 {
     return {};
+}
+
+Waker* CreateWaker(QObject* parent)
+{
+    return new TimerFdWaker(ZoneFileInUse(), parent);
 }

@@ -276,3 +276,68 @@ TEST_F(WindowTest, TheRingIsReadiedWhenTheScheduleSaysSo)
     TickAt(At(7, 58, 0));
     EXPECT_GT(ring.prepares, 0);
 }
+
+// Hidden, the window does not tick each second: it sleeps until something is
+// due (the ring's readying, then the entry), and the entry still rings at its
+// second; shown again, it ticks each second.
+TEST_F(WindowTest, HiddenItSleepsUntilSomethingIsDueAndStillRingsOnTime)
+{
+    TForm1& f = OpenTicking(QByteArrayLiteral("08:00:00=a\r\n"), At(7, 0, 0, 250));
+    f.show();
+    f.Timer_SYSTIMETimer();
+    EXPECT_TRUE(f.Timer_SYSTIME->isActive());
+    EXPECT_FALSE(waker.armedInMs) << "shown, the per-second tick does it";
+
+    f.N2Click();
+    EXPECT_FALSE(f.Timer_SYSTIME->isActive());
+    QList<QTime> woke;
+    while (ring.plays == 0 && woke.size() < 5) {
+        ASSERT_TRUE(waker.armedInMs);
+        clock.Advance(*waker.armedInMs);
+        woke.append(clock.Now().time());
+        f.Timer_SYSTIMETimer();
+    }
+    // Woken twice in an hour: to ready the ring, and at the entry's second.
+    EXPECT_EQ(woke, QList<QTime>({QTime(7, 58, 0, 5), QTime(8, 0, 0, 5)}));
+    EXPECT_EQ(ring.prepares, 1);
+    ASSERT_EQ(notifier->presented.size(), 1);
+    // Next due tomorrow: the readying then.
+    EXPECT_EQ(waker.armedInMs, (24 * 3600 - 120) * 1000 + 5 - 5);
+
+    f.N1Click();
+    EXPECT_TRUE(f.Timer_SYSTIME->isActive());
+    EXPECT_FALSE(waker.armedInMs);
+}
+
+// Nothing waits: no wake at all. A snooze asked for while hidden is waited for.
+TEST_F(WindowTest, HiddenWithNothingDueItWakesForNothingButASnooze)
+{
+    OpenTicking(QByteArrayLiteral("8:00:00=never\r\n"), At(7, 0, 0));
+    form->N2Click();
+    EXPECT_FALSE(waker.armedInMs);
+    EXPECT_FALSE(form->Timer_SYSTIME->isActive());
+
+    form->SpinEdit3->setValue(0);
+    form->show();
+    form->Button1Click();
+    form->N2Click();
+    clock.Advance(*waker.armedInMs);
+    form->Timer_SYSTIMETimer();
+    ASSERT_EQ(notifier->presented.size(), 1);
+    emit notifier->Snoozed(notifier->presented[0].name);
+    EXPECT_EQ(waker.armedInMs, (300 - 120) * 1000 + 5);
+}
+
+// Minimized, there is nothing to show either: it sleeps until restored.
+TEST_F(WindowTest, MinimizedItSleepsAndRestoredItTicks)
+{
+    TForm1& f = OpenTicking(QByteArrayLiteral("08:00:00=a\r\n"), At(7, 0, 0));
+    f.show();
+    f.setWindowState(Qt::WindowMinimized);
+    f.Timer_SYSTIMETimer();
+    EXPECT_FALSE(f.Timer_SYSTIME->isActive());
+    EXPECT_TRUE(waker.armedInMs);
+    f.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(f.Timer_SYSTIME->isActive());
+    EXPECT_FALSE(waker.armedInMs);
+}

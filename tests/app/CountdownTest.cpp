@@ -39,6 +39,7 @@ TEST_P(CountdownRun, RingsExactlyWhenTheTimeIsUp)
 {
     const CountdownCase& c = GetParam();
     TForm1& f = Open();
+    f.show();
     f.SpinEdit1->setValue(c.hours);
     f.SpinEdit2->setValue(c.minutes);
     f.SpinEdit3->setValue(c.seconds);
@@ -166,13 +167,20 @@ TEST_F(WindowTest, EnterOnTheCountdownPageTakesTheTypedValueAndPressesStart)
 TEST_F(WindowTest, TheCountdownsEndIsNotifiedAndItsActionStopsTheRing)
 {
     TForm1& f = Open();
+    f.show();
     f.SpinEdit1->setValue(1);
     f.SpinEdit2->setValue(30);
     f.SpinEdit3->setValue(0);
     f.Button1Click();
     f.N2Click();
-    while (f.Timer1->isActive())
-        RunTimer1(*this, clock, f);
+    // Hidden, the program sleeps: to the ring's readying, then to the end.
+    EXPECT_FALSE(f.Timer1->isActive());
+    for (int wake = 0; wake < 2; ++wake) {
+        ASSERT_TRUE(waker.armedInMs);
+        clock.Advance(*waker.armedInMs);
+        f.Timer_SYSTIMETimer();
+    }
+    EXPECT_EQ(ring.prepares, 1);
     ASSERT_TRUE(ring.ringing);
     ASSERT_EQ(notifier->presented.size(), 1);
     const LocalNotification& end = notifier->presented[0];

@@ -3,6 +3,8 @@
 #include "QtPrinters.h"
 #include "StringListRows.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -403,6 +405,25 @@ TEST_F(Schedule, SnoozesKeptOverARestartComeBackOrAreListed)
         ASSERT_TRUE(first.missed);
         EXPECT_EQ(first.missed->alertBody, u"08:00:00 a\n08:00:01 b"_s);
     }
+}
+
+// The nights daylight saving shortens or lengthens: the wake comes at the
+// zone's change, then in real time for the entry, not an hour late or early.
+TEST_F(Schedule, WakesAtTheZonesChangeAndInRealTimeAfterIt)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    SetEntries({u"07:00:00=a"_s});
+    const auto wakeAt = [&](QDate day, QTime time) {
+        wall = QDateTime(day, time, berlin);
+        return schedule.Tick(Reading()).wakeInMs;
+    };
+    const QDate spring(2027, 3, 28);
+    EXPECT_EQ(wakeAt(spring, QTime(1, 0)), 3600 * 1000) << "at 02:00, which becomes 03:00";
+    EXPECT_EQ(wakeAt(spring, QTime(3, 0)), (4 * 3600 - 120) * 1000) << "four real hours on";
+    const QDate autumn(2027, 10, 31);
+    EXPECT_EQ(wakeAt(autumn, QTime(1, 0)), 2 * 3600 * 1000) << "at 03:00, which becomes 02:00";
+    EXPECT_EQ(wakeAt(autumn, QTime(4, 0)), (3 * 3600 - 120) * 1000);
 }
 
 // A snooze, and a ring that may sound only so long, are waited for too.

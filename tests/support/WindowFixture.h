@@ -10,6 +10,7 @@
 #include "FakeRing.h"
 #include "FakeTrayHost.h"
 #include "FakeUrlOpener.h"
+#include "FakeWaker.h"
 #include "GuiPrinters.h"
 #include "Unit1.h"
 
@@ -58,6 +59,7 @@ protected:
             .launcher = launcher,
             .loginStart = loginStart,
             .tray = tray,
+            .waker = waker,
             .errors = realErrorBox ? static_cast<ErrorSink&>(realBoxes) : errors,
             .executablePath = ExePath(),
             .alarmFilePath = {},
@@ -116,6 +118,7 @@ protected:
     FakeLauncher launcher;
     FakeLoginStart loginStart;
     FakeTrayHost tray;
+    FakeWaker waker;
     FakeErrorSink errors;
     MessageBoxes realBoxes;
     bool realErrorBox = false;
