@@ -256,8 +256,9 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
         // The moment on the clock as the zone makes it real time, so a night
         // that daylight saving shortens does not make it an hour late; and
         // the zone's next change wakes too, to look again.
-        const QDateTime due(next->day, QTime::fromMSecsSinceStartOfDay(next->second * 1000),
-                            now.wall.timeZone());
+        QDateTime due = now.wall;
+        due.setDate(next->day);
+        due.setTime(QTime::fromMSecsSinceStartOfDay(next->second * 1000));
         consider(due.isValid() ? now.wall.msecsTo(due)
                                : next->inSeconds * 1000 - now.wall.time().msec());
         const QTimeZone::OffsetData change = now.wall.timeZone().nextTransition(now.wall);

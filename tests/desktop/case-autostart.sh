@@ -12,7 +12,7 @@ entry="$HOME/.config/autostart/Vellidor.desktop"
 # Qt leaves popup menus out of the accessibility tree, so the entry is
 # picked with the keyboard: the fifth, after 显示 隐藏 退出 关于.
 pick_autostart() {
-    tray_menu_pick 5
+    tray_menu_pick 开机启动
 }
 
 app_start "$dir"

@@ -9,6 +9,12 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/notify-lib.sh"
 case_begin snooze
 
+# A snooze counts the time that passes, asleep or not, not the wall clock:
+# here the faked clock's jump of five minutes stands for five minutes passing
+# (as a suspended laptop's would), so the program's boot clock is faked with
+# the wall clock.
+APP_ENV=(FAKETIME_DONT_FAKE_MONOTONIC=0)
+
 notification_server_start answering
 dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"

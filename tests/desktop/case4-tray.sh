@@ -10,10 +10,10 @@ dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
 app_start "$dir"
 
-tray_menu_pick 1 # 显示, while visible
+tray_menu_pick 显示 # while visible
 main_window_mapped || fail "\"显示\" took the visible window away"
 
-tray_menu_pick 2 # 隐藏
+tray_menu_pick 隐藏
 desktop_wait_for 10 main_window_unmapped || fail "\"隐藏\" left the window mapped"
 note "hidden"
 
@@ -27,9 +27,9 @@ tray_double_click
 desktop_wait_for 10 main_window_mapped || fail "a double-click on the tray icon did not bring the window back"
 note "shown again"
 
-tray_menu_pick 2 # 隐藏
+tray_menu_pick 隐藏
 desktop_wait_for 10 main_window_unmapped || fail "\"隐藏\" left the window mapped the second time"
-tray_menu_pick 3 # 退出
+tray_menu_pick 退出
 desktop_wait_for 15 desktop__gone "$APP_PID" || fail "\"退出\" in the tray menu did not end the program"
 wait "$APP_PID"
 status=$?

@@ -11,11 +11,11 @@ app_start "$dir"
 
 click_control "push button" 更新
 desktop_wait_for 15 xdg_open_count_is 1 || fail "\"更新\" opened nothing"
-tray_menu_pick 4 # 关于
+tray_menu_pick 关于
 desktop_wait_for 15 xdg_open_count_is 2 || fail "\"关于\" in the tray menu opened nothing"
-tray_menu_pick 2 # 隐藏
+tray_menu_pick 隐藏
 desktop_wait_for 10 main_window_unmapped || fail "\"隐藏\" left the window mapped"
-tray_menu_pick 4 # 关于
+tray_menu_pick 关于
 desktop_wait_for 15 xdg_open_count_is 3 || fail "\"关于\" opened nothing while the window was hidden"
 
 sleep 0.5 # a stray fourth request would show up by now

@@ -13,7 +13,7 @@ first_pid=$APP_PID
 launcher="$HOME/Desktop/Vellidor.desktop"
 desktop_wait_for 10 test -f "$launcher" || fail "no launcher at $launcher"
 
-tray_menu_pick 2 # 隐藏
+tray_menu_pick 隐藏
 desktop_wait_for 10 main_window_unmapped || fail "\"隐藏\" left the window mapped"
 rm "$launcher"
 dat_before=$(stat -c '%Y %s' "$dir/time.dat")

@@ -66,6 +66,9 @@ case_begin() {
     rm -rf "$CASE_DIR"
     mkdir -p "$CASE_DIR"
     FAKETIME_LIB=$(faketime_library) || fail "libfaketime.so.1 is not installed"
+    # The program's local time comes from a zone file of the case's own, the
+    # machine's zone to begin with (UTC where it has none).
+    cp -L /etc/localtime "$CASE_DIR/zone" 2>/dev/null || cp /usr/share/zoneinfo/UTC "$CASE_DIR/zone"
     trap case_end EXIT
     desktop_session_start "$CASE_DIR/session" || fail "the private desktop did not start"
     park_mouse
@@ -101,8 +104,25 @@ app_install() {
 }
 
 # Sets the program's wall clock; it runs on in real time from there.
+# The faked clock moves without the kernel's knowing, so no timer of the
+# kernel's tells the program, which may be asleep until its next alarm: the
+# case also puts a fresh copy of the zone file the program reads its local
+# time from in place, as a time zone being set would, and the program looks
+# at the clock again at once.
 clock_set() {
     printf '@%s\n' "$1" >"$CASE_DIR/clock"
+    zone_reset
+}
+
+# Puts the case's zone file in place anew, by a rename over it.
+zone_reset() {
+    [[ -f "$CASE_DIR/zone" ]] || return 0
+    cp "$CASE_DIR/zone" "$CASE_DIR/zone.new" && mv -f "$CASE_DIR/zone.new" "$CASE_DIR/zone"
+}
+
+# Sets the program's time zone: its zone file becomes that of NAME.
+zone_set() {
+    cp "/usr/share/zoneinfo/$1" "$CASE_DIR/zone.new" && mv -f "$CASE_DIR/zone.new" "$CASE_DIR/zone"
 }
 
 # Starts the copy in folder $1 in the background with the faked clock, its
@@ -112,6 +132,7 @@ app_launch() {
         cd "$HOME" || exit 1
         exec env LD_PRELOAD="$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$CASE_DIR/clock" \
             FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+            TZ=":$CASE_DIR/zone" \
             QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
             "${APP_ENV[@]}" "$1/vellidor"
     ) >"$2" 2>&1 &
@@ -283,14 +304,24 @@ popup_closed() {
     [[ -z "$(other_toplevels)" ]]
 }
 
-# Opens the tray menu with a right click and picks its entry number N
-# (1 "显示", 2 "隐藏", 3 "退出", 4 "关于", 5 "开机启动") with the keyboard.
+# Opens the tray menu with a right click and picks its entry NAME ("显示",
+# "隐藏", "退出", "关于", "开机启动") with the keyboard, counted from the
+# menu's end (the first Up comes to the last entry): while a ring sounds,
+# "知道了" and the snooze stand above the others.
 tray_menu_pick() {
-    local n=$1 keys=() i
+    local name=$1 ups keys=(Up) i
+    case "$name" in
+    开机启动) ups=0 ;;
+    关于) ups=1 ;;
+    退出) ups=2 ;;
+    隐藏) ups=3 ;;
+    显示) ups=4 ;;
+    *) fail "the tray menu has no entry '$name'" ;;
+    esac
     desktop_wait_for 10 popup_closed || fail "a window of the program is in the way: $(describe_windows)"
     xdotool mousemove --window "$ICON_WIN" 8 8 click 3
     desktop_wait_for 10 popup_open || fail "a right click on the tray icon opened no menu"
-    for ((i = 0; i < n; i++)); do keys+=(Down); done
+    for ((i = 0; i < ups; i++)); do keys+=(Up); done
     xdotool key --delay 50 "${keys[@]}" Return
     park_mouse
     desktop_wait_for 10 popup_closed || true

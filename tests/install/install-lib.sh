@@ -78,7 +78,7 @@ app_start_entry() {
 
 # Picks "开机启动" in the tray menu (the fifth entry) and waits for the login entry.
 login_entry_on() {
-    tray_menu_pick 5
+    tray_menu_pick 开机启动
     desktop_wait_for 10 test -f "$HOME/.config/autostart/Vellidor.desktop" ||
         fail "choosing 开机启动 wrote no login entry"
 }
