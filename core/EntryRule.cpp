@@ -192,8 +192,9 @@ bool Past(const EntryRule& rule, const QDateTime& now)
     if (rule.repeat != EntryRule::Repeat::Once)
         return false;
     const QDate today = now.date();
+    // Its own second has had its turn by the time anyone looks.
     return rule.date < today ||
-           (rule.date == today && rule.second < now.time().msecsSinceStartOfDay() / 1000);
+           (rule.date == today && rule.second <= now.time().msecsSinceStartOfDay() / 1000);
 }
 
 } // namespace

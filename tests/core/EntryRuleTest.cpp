@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"OnceLaterToday", u"09:30:00/2026-12-15=a"_s, u"12月15日 09:30:00 a"_s, false},
         WordsCase{"OnceEarlierToday", u"07:30:00/2026-12-15=a"_s, u"（已过）12月15日 07:30:00 a"_s,
                   true},
+        WordsCase{"OnceThisVerySecondHasRung", u"08:00:00/2026-12-15=a"_s,
+                  u"（已过）12月15日 08:00:00 a"_s, true},
         WordsCase{"OnceYesterday", u"09:30:00/2026-12-14=a"_s, u"（已过）12月14日 09:30:00 a"_s,
                   true},
         WordsCase{"PausedDaily", u"#07:00:00=起床"_s, u"（已暂停）07:00:00 每天 起床"_s, true},
