@@ -2,8 +2,10 @@
 // checks what must hold for any file a user might drop beside the program.
 #include "AlarmEntry.h"
 #include "AlarmFile.h"
+#include "AlarmIndex.h"
 #include "AppError.h"
 #include "Clock.h"
+#include "EntryRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,39 @@ void CheckSaveOfLoadedFile(QByteArrayView bytes, const DecodedText& decoded, con
     }
 }
 
+// The forms that repeat or pause an entry: what the program writes for one
+// reads back the same; the daily rule never matches one; the index rings a
+// daily entry exactly when the daily rule does.
+void CheckRepeatForms(const QStringList& lines)
+{
+    AlarmIndex index;
+    for (const QString& line : lines) {
+        index.Append(line);
+        const std::optional<EntryRule> rule = ReadEntryRule(line);
+        if (!rule)
+            continue;
+        const QString written = EntryWithRule(line, *rule);
+        Require(ReadEntryRule(written) == rule, "a written form reads back otherwise");
+        Require(EntryMessage(written) == EntryMessage(line), "writing a form lost the message");
+        Require(EntryWithRule(written, *rule) == written, "the written form is not canonical");
+        const QString clock = ReadingText(rule->second);
+        if (rule->repeat != EntryRule::Repeat::Daily || rule->paused)
+            Require(MatchingEntries({line}, clock).isEmpty(), "the daily rule matched a new form");
+        else
+            Require(MatchingEntries({line}, clock) == QList<int>{0}, "a daily entry lost its time");
+    }
+    for (const int second : {0, 7 * 3600, 86399}) {
+        const QDate monday(2026, 12, 14);
+        const QList<int> daily = MatchingEntries(lines, ReadingText(second));
+        QList<int> ringing = index.RingingAt(monday, second);
+        ringing.removeIf([&](int row) {
+            const std::optional<EntryRule>& rule = index.RuleAt(row);
+            return rule->repeat != EntryRule::Repeat::Daily;
+        });
+        Require(ringing == daily, "the index and the daily rule disagree");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QList<int> hits = MatchingEntries(decoded.lines, EntryTime(decoded.lines.first()));
         Require(!hits.isEmpty() && hits.first() == 0, "an entry does not match its own time");
     }
+    CheckRepeatForms(decoded.lines);
     return 0;
 }
