@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,10 @@ void CheckRepeatForms(const QStringList& lines)
             const std::optional<EntryRule>& rule = index.RuleAt(row);
             return rule->repeat != EntryRule::Repeat::Daily;
         });
-        Require(ringing == daily, "the index and the daily rule disagree");
+        // Compared element by element: QList's own == hands memcmp a null
+        // pointer for an empty list, which the sanitizer rightly flags.
+        Require(std::equal(ringing.cbegin(), ringing.cend(), daily.cbegin(), daily.cend()),
+                "the index and the daily rule disagree");
     }
 }
 
