@@ -1,121 +1,123 @@
 #include "AlarmIndex.h"
 
 #include <algorithm>
+#include <climits>
 
-namespace {
-
-void AddCount(std::map<int, int>& counts, int second, int by)
+std::optional<AlarmIndex::At> AlarmIndex::Key(const EntryRule& rule, int row)
 {
-    if ((counts[second] += by) == 0)
-        counts.erase(second);
+    if (rule.paused)
+        return std::nullopt;
+    return At{rule.repeat == EntryRule::Repeat::Once ? rule.date.toJulianDay() : 0, rule.second,
+              row};
 }
-
-} // namespace
 
 void AlarmIndex::Clear()
 {
     rules_.clear();
-    rowsBySecond_.clear();
-    for (auto& seconds : repeatingBySecond_)
-        seconds.clear();
-    once_.clear();
+    moments_.clear();
+}
+
+void AlarmIndex::Assign(const std::vector<std::optional<EntryRule>>& rules)
+{
+    rules_ = rules;
+    moments_.clear();
+    for (size_t row = 0; row < rules_.size(); ++row) {
+        if (rules_[row]) {
+            if (const std::optional<At> key = Key(*rules_[row], int(row)))
+                moments_.push_back(*key);
+        }
+    }
+    std::sort(moments_.begin(), moments_.end());
+}
+
+void AlarmIndex::Insert(const At& key)
+{
+    moments_.insert(std::lower_bound(moments_.begin(), moments_.end(), key), key);
+}
+
+void AlarmIndex::Erase(const At& key)
+{
+    const auto at = std::lower_bound(moments_.begin(), moments_.end(), key);
+    if (at != moments_.end() && *at == key)
+        moments_.erase(at);
 }
 
 void AlarmIndex::Append(const QString& entry)
 {
     rules_.push_back(ReadEntryRule(entry));
-    if (rules_.back())
-        Add(Count() - 1, *rules_.back());
+    if (rules_.back()) {
+        if (const std::optional<At> key = Key(*rules_.back(), Count() - 1))
+            Insert(*key);
+    }
 }
 
 void AlarmIndex::Remove(int row)
 {
-    if (const std::optional<EntryRule>& rule = rules_[size_t(row)])
-        Drop(row, *rule);
+    if (const std::optional<EntryRule>& rule = rules_[size_t(row)]) {
+        if (const std::optional<At> key = Key(*rule, row))
+            Erase(*key);
+    }
     rules_.erase(rules_.begin() + row);
-    for (auto& [second, rows] : rowsBySecond_) {
-        for (int& r : rows) {
-            if (r > row)
-                --r;
-        }
+    // Later rows move up one; the order among them stays.
+    for (At& at : moments_) {
+        if (at.row > row)
+            --at.row;
     }
 }
 
 void AlarmIndex::Replace(int row, const QString& entry)
 {
-    if (const std::optional<EntryRule>& old = rules_[size_t(row)])
-        Drop(row, *old);
+    if (const std::optional<EntryRule>& old = rules_[size_t(row)]) {
+        if (const std::optional<At> key = Key(*old, row))
+            Erase(*key);
+    }
     rules_[size_t(row)] = ReadEntryRule(entry);
-    if (rules_[size_t(row)])
-        Add(row, *rules_[size_t(row)]);
-}
-
-void AlarmIndex::Add(int row, const EntryRule& rule)
-{
-    if (rule.paused)
-        return;
-    std::vector<int>& rows = rowsBySecond_[rule.second];
-    rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
-    if (rule.repeat == EntryRule::Repeat::Once) {
-        ++once_[{rule.date.toJulianDay(), rule.second}];
-        return;
-    }
-    for (int d = 0; d < 7; ++d) {
-        if (rule.repeat == EntryRule::Repeat::Daily || ((rule.weekdays >> d) & 1u))
-            AddCount(repeatingBySecond_[d], rule.second, 1);
-    }
-}
-
-void AlarmIndex::Drop(int row, const EntryRule& rule)
-{
-    if (rule.paused)
-        return;
-    const auto bucket = rowsBySecond_.find(rule.second);
-    std::vector<int>& rows = bucket->second;
-    rows.erase(std::lower_bound(rows.begin(), rows.end(), row));
-    if (rows.empty())
-        rowsBySecond_.erase(bucket);
-    if (rule.repeat == EntryRule::Repeat::Once) {
-        const auto at = once_.find({rule.date.toJulianDay(), rule.second});
-        if (--at->second == 0)
-            once_.erase(at);
-        return;
-    }
-    for (int d = 0; d < 7; ++d) {
-        if (rule.repeat == EntryRule::Repeat::Daily || ((rule.weekdays >> d) & 1u))
-            AddCount(repeatingBySecond_[d], rule.second, -1);
+    if (rules_[size_t(row)]) {
+        if (const std::optional<At> key = Key(*rules_[size_t(row)], row))
+            Insert(*key);
     }
 }
 
 QList<int> AlarmIndex::RingingAt(QDate day, int second) const
 {
     QList<int> ringing;
-    const auto bucket = rowsBySecond_.find(second);
-    if (bucket == rowsBySecond_.end())
-        return ringing;
-    for (const int row : bucket->second) {
-        if (rules_[size_t(row)]->RingsOn(day))
-            ringing.append(row);
+    // Repeating rows of that second, then dated rows of that day and second;
+    // together again in list order.
+    for (const qint64 bucket : {qint64(0), day.toJulianDay()}) {
+        auto at = std::lower_bound(moments_.begin(), moments_.end(), At{bucket, second, -1});
+        for (; at != moments_.end() && at->day == bucket && at->second == second; ++at) {
+            if (rules_[size_t(at->row)]->RingsOn(day))
+                ringing.append(at->row);
+        }
     }
+    std::sort(ringing.begin(), ringing.end());
     return ringing;
 }
 
 std::optional<AlarmIndex::Next> AlarmIndex::NextAfter(QDate day, int second) const
 {
     std::optional<Next> next;
-    // A repeating entry rings within a week, on the same weekday at the latest.
+    // A repeating entry rings within a week, on the same weekday at the
+    // latest; the first second of a day that has one ringing that day.
+    const auto repeatingEnd = std::lower_bound(moments_.begin(), moments_.end(), At{1, 0, -1});
     for (int ahead = 0; ahead <= 7 && !next; ++ahead) {
         const QDate date = day.addDays(ahead);
-        const std::map<int, int>& seconds = repeatingBySecond_[date.dayOfWeek() - 1];
-        const auto found = ahead == 0 ? seconds.upper_bound(second) : seconds.begin();
-        if (found != seconds.end())
-            next = Next{-1, date, found->first};
+        auto at = ahead == 0
+                      ? std::upper_bound(moments_.begin(), repeatingEnd, At{0, second, INT_MAX})
+                      : moments_.begin();
+        for (; at != repeatingEnd; ++at) {
+            if (rules_[size_t(at->row)]->RingsOn(date)) {
+                next = Next{-1, date, at->second};
+                break;
+            }
+        }
     }
-    const auto dated = once_.upper_bound({day.toJulianDay(), second});
-    if (dated != once_.end()) {
-        const QDate date = QDate::fromJulianDay(dated->first.first);
-        if (!next || std::pair(date, dated->first.second) < std::pair(next->day, next->second))
-            next = Next{-1, date, dated->first.second};
+    const auto dated =
+        std::upper_bound(repeatingEnd, moments_.end(), At{day.toJulianDay(), second, INT_MAX});
+    if (dated != moments_.end()) {
+        const QDate date = QDate::fromJulianDay(dated->day);
+        if (!next || std::pair(date, dated->second) < std::pair(next->day, next->second))
+            next = Next{-1, date, dated->second};
     }
     if (next)
         next->row = RingingAt(next->day, next->second).first();

@@ -6,20 +6,20 @@
 #include <QList>
 #include <QString>
 
-#include <map>
 #include <optional>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 // The entries' rules by row, kept in step with the list that holds the
 // entries themselves: which rows ring at a reading of the clock, and which
 // rings next, without reading or parsing the list again. Rows of lines in no
-// form are kept (as nothing) so that row numbers stay the list's.
+// form are kept (as nothing) so that row numbers stay the list's. Flat sorted
+// arrays, so a list of a hundred thousand entries loads in one sort.
 class AlarmIndex
 {
 public:
     void Clear();
+    // A whole list at once.
+    void Assign(const std::vector<std::optional<EntryRule>>& rules);
     void Append(const QString& entry);
     void Remove(int row);
     void Replace(int row, const QString& entry);
@@ -40,15 +40,19 @@ public:
     std::optional<Next> NextAfter(QDate day, int second) const;
 
 private:
-    void Add(int row, const EntryRule& rule);
-    void Drop(int row, const EntryRule& rule);
+    struct At
+    {
+        qint64 day; // Julian day for a dated entry, 0 for one that repeats
+        int second;
+        int row;
+        auto operator<=>(const At&) const = default;
+    };
+    static std::optional<At> Key(const EntryRule& rule, int row);
+    void Insert(const At& key);
+    void Erase(const At& key);
 
     std::vector<std::optional<EntryRule>> rules_;
-    // Rows of the entries that can ring, by their second of the day, each in
-    // list order.
-    std::unordered_map<int, std::vector<int>> rowsBySecond_;
-    // How many repeating entries ring at each second, for each weekday.
-    std::map<int, int> repeatingBySecond_[7];
-    // How many dated entries ring at each (Julian day, second).
-    std::map<std::pair<qint64, int>, int> once_;
+    // The rows that can ring, by their moment: repeating ones first (day 0),
+    // by second; dated ones after, by day and second; each in list order.
+    std::vector<At> moments_;
 };

@@ -30,26 +30,32 @@ QString WhenInWords(const EntryRule& rule, QDate day, QDate today, const QString
 
 void AlarmSchedule::Reloaded()
 {
-    index_.Clear();
+    std::vector<std::optional<EntryRule>> rules;
+    rules.reserve(size_t(rows_.Count()));
     for (int row = 0; row < rows_.Count(); ++row)
-        index_.Append(rows_.At(row));
+        rules.push_back(ReadEntryRule(rows_.At(row)));
+    index_.Assign(rules);
+    next_.reset();
     DropSnoozesOfEntriesGone();
 }
 
 void AlarmSchedule::Appended()
 {
     index_.Append(rows_.At(rows_.Count() - 1));
+    next_.reset();
 }
 
 void AlarmSchedule::Removed(int row)
 {
     index_.Remove(row);
+    next_.reset();
     DropSnoozesOfEntriesGone();
 }
 
 void AlarmSchedule::Replaced(int row)
 {
     index_.Replace(row, rows_.At(row));
+    next_.reset();
     DropSnoozesOfEntriesGone();
 }
 
@@ -198,7 +204,16 @@ std::optional<NextRing> AlarmSchedule::Next(const QDateTime& now) const
 {
     const QDate today = now.date();
     const int second = now.time().msecsSinceStartOfDay() / 1000;
-    const std::optional<AlarmIndex::Next> next = index_.NextAfter(today, second);
+    const qint64 reading = WallReading(now);
+    // Looked for again only when the list changed, the clock went back, or
+    // the one found has had its turn: not at every tick.
+    const bool stillNext =
+        next_ && reading >= next_->from &&
+        (!next_->found ||
+         reading < next_->found->day.toJulianDay() * kSecondsPerDay + next_->found->second);
+    if (!stillNext)
+        next_ = CachedNext{reading, index_.NextAfter(today, second)};
+    const std::optional<AlarmIndex::Next>& next = next_->found;
     if (!next)
         return std::nullopt;
     return NextRing{next->row, next->day, next->second,

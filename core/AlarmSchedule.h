@@ -183,4 +183,11 @@ private:
     // Restored snoozes that fell due too long ago to ring: the next tick lists them.
     QStringList missedSnoozes_;
     QHash<QString, Presented> presented_;
+    // The next ring as last found, and the reading it was found after.
+    struct CachedNext
+    {
+        qint64 from = 0;
+        std::optional<AlarmIndex::Next> found;
+    };
+    mutable std::optional<CachedNext> next_;
 };
