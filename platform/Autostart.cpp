@@ -87,7 +87,8 @@ bool StartsThis(const QHash<QString, QString>& values, const QString& executable
 
 QString AutostartEntryPath()
 {
-    return DesktopEntry::AutostartFolder() + u'/' + Product::Name() + u".desktop";
+    const QString folder = DesktopEntry::AutostartFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + Product::Name() + u".desktop";
 }
 
 bool AutostartEnabled(const QString& executablePath)
@@ -111,6 +112,8 @@ bool AutostartEnabled(const QString& executablePath)
 bool SetAutostart(const QString& executablePath, bool enabled)
 {
     const QString path = AutostartEntryPath();
+    if (path.isEmpty())
+        return !enabled;
     if (!enabled) {
         if (!QFileInfo::exists(path))
             return true;

@@ -12,15 +12,27 @@
 
 namespace DesktopEntry {
 
+std::optional<QString> HomeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home))
+        return std::nullopt;
+    return home;
+}
+
 QString XdgBase(const char* variable, const QString& belowHome)
 {
     const QString value = qEnvironmentVariable(variable);
-    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + u'/' + belowHome;
+    if (QDir::isAbsolutePath(value))
+        return value;
+    const std::optional<QString> home = HomeFolder();
+    return home ? *home + u'/' + belowHome : QString();
 }
 
 QString AutostartFolder()
 {
-    return XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + u"/autostart";
+    const QString config = XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    return config.isEmpty() ? QString() : config + u"/autostart";
 }
 
 namespace {

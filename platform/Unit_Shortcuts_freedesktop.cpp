@@ -21,7 +21,10 @@ using DesktopEntry::XdgBase;
 // path, with backslash escapes as the shell reads them.
 std::optional<QString> UserDesktopDir()
 {
-    QFile file(XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + u"/user-dirs.dirs");
+    const QString config = XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    if (config.isEmpty())
+        return std::nullopt;
+    QFile file(config + u"/user-dirs.dirs");
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return std::nullopt;
     }
@@ -50,7 +53,8 @@ std::optional<QString> UserDesktopDir()
         }
         const QString home = QStringLiteral("$HOME");
         if (value == home || value.startsWith(home + u'/')) {
-            result = QDir::homePath() + value.mid(home.size());
+            if (const std::optional<QString> homeFolder = DesktopEntry::HomeFolder())
+                result = *homeFolder + value.mid(home.size());
         } else if (value.startsWith(u'/')) {
             result = value;
         }
@@ -62,12 +66,26 @@ std::optional<QString> UserDesktopDir()
 std::optional<QString> SpecialFolder(int csidl)
 {
     switch (csidl) {
-    case ShortcutFolder::Desktop:
-        return UserDesktopDir().value_or(QDir::homePath() + u"/Desktop");
-    case ShortcutFolder::Programs:
-        return XdgBase("XDG_DATA_HOME", QStringLiteral(".local/share")) + u"/applications";
-    case ShortcutFolder::Startup:
-        return DesktopEntry::AutostartFolder();
+    case ShortcutFolder::Desktop: {
+        // Without a home there is no desktop of the user's to put it on.
+        if (std::optional<QString> desktop = UserDesktopDir())
+            return desktop;
+        if (const std::optional<QString> home = DesktopEntry::HomeFolder())
+            return *home + u"/Desktop";
+        return std::nullopt;
+    }
+    case ShortcutFolder::Programs: {
+        const QString data = XdgBase("XDG_DATA_HOME", QStringLiteral(".local/share"));
+        if (data.isEmpty())
+            return std::nullopt;
+        return data + u"/applications";
+    }
+    case ShortcutFolder::Startup: {
+        QString autostart = DesktopEntry::AutostartFolder();
+        if (autostart.isEmpty())
+            return std::nullopt;
+        return autostart;
+    }
     default:
         return std::nullopt;
     }

@@ -1,3 +1,4 @@
+#include "Autostart.h"
 #include "DesktopEntryFiles.h"
 #include "QtPrinters.h"
 #include "Unit_Shortcuts.h"
@@ -9,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -195,6 +197,36 @@ TEST_F(LauncherTest, RefusalsWriteNothing)
     }
     EXPECT_EQ(AllLaunchers(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// Without a home the folders below it are nobody's: as root they would be
+// made under the root folder ("/Desktop").
+TEST_F(LauncherTest, WithoutAHomeNothingIsWritten)
+{
+    const QString target = MakeExecutable(QStringLiteral("bin/vellidor"));
+    const QString workFolder = MakeDir(QStringLiteral("work"));
+    const QString oldWorkFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workFolder));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(oldWorkFolder); });
+    const QString beforeRoot = QDir::rootPath() + u"Desktop/V.desktop";
+    const bool rootHadOne = QFileInfo::exists(beforeRoot);
+    for (const char* home : {"unset", "", "relative/home"}) {
+        SCOPED_TRACE(home);
+        if (QByteArray(home) == "unset")
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
+        for (const int folder : {ShortcutFolder::None, ShortcutFolder::Desktop,
+                                 ShortcutFolder::Programs, ShortcutFolder::Startup})
+            EXPECT_FALSE(CreateAppShortcut(target, QStringLiteral("V"), QString(), folder))
+                << folder;
+        EXPECT_FALSE(SetAutostart(target, true));
+        EXPECT_FALSE(AutostartEnabled(target));
+        EXPECT_TRUE(SetAutostart(target, false)) << "nothing to remove";
+    }
+    EXPECT_EQ(AllLaunchers(), QStringList());
+    EXPECT_EQ(QDir(workFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_EQ(QFileInfo::exists(beforeRoot), rootHadOne);
 }
 
 TEST_F(LauncherTest, UnwritableFolderGivesFalse)
