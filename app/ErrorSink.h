@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
-
-class QWidget;
 
 // Where the window's errors and refusals go.
 class ErrorSink
@@ -13,6 +13,9 @@ public:
     virtual void Show(const QString& text) = 0;
     // A refusal of the user's input, naming the field to fix; modal.
     virtual void Warn(const QString& text) = 0;
+    // Told without holding anything up: a box that is not modal, one at a
+    // time (a later text replaces the one shown).
+    virtual void Notice(const QString& text) = 0;
     // An error that must not bring up a box (one is open already, or it would
     // come back every time).
     virtual void Log(const QString& text) = 0;
@@ -27,8 +30,10 @@ public:
 
     void Show(const QString& text) override;
     void Warn(const QString& text) override;
+    void Notice(const QString& text) override;
     void Log(const QString& text) override;
 
 private:
     QWidget* window_ = nullptr;
+    QPointer<QMessageBox> notice_;
 };

@@ -288,8 +288,20 @@ void TForm1::CreateNotificationCenter()
         return;
     connect(NotificationCenter1, &Notifier::Activated, this,
             &TForm1::NotificationCenter1ReceiveLocalNotification);
-    connect(NotificationCenter1, &Notifier::Failed, this,
-            [this](const QString& message) { ShowError(message); });
+    // The alarm rings whatever the server does with its notification: say so,
+    // in a box that leaves 知道了 and everything else reachable.
+    connect(NotificationCenter1, &Notifier::Failed, this, [this](const QString& message) {
+        Guarded([&] {
+            const QString text =
+                QStringLiteral("桌面通知服务拒绝显示提醒：%1\n闹钟照常响铃，按“知道了”可停止。")
+                    .arg(message);
+            LogError(text);
+            services_.errors.Notice(text);
+        });
+    });
+    // Closed by the user: the same answer as 知道了.
+    connect(NotificationCenter1, &Notifier::Dismissed, this,
+            &TForm1::NotificationCenter1ReceiveLocalNotification);
     connect(NotificationCenter1, &Notifier::Unanswered, this,
             [this](const QString& message) { LogError(message); });
     connect(NotificationCenter1, &Notifier::Snoozed, this, &TForm1::Snooze);

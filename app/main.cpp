@@ -34,6 +34,8 @@ namespace {
 void ShowBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    // Paths and messages are shown as typed, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -133,6 +135,7 @@ int main(int argc, char* argv[])
     TrySetStyle(QStringLiteral("Light"), [](const QString& text) {
         QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
                         QMessageBox::Close);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     });
 

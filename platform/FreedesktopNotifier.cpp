@@ -41,6 +41,7 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
                     Forget(id);
                 }
                 if (owned_) {
+                    // Its capabilities first: they decide how the body is written.
                     AskCapabilities();
                 }
             });
@@ -102,10 +103,7 @@ void FreedesktopNotifier::Ask(const QDBusMessage& call,
 void FreedesktopNotifier::ProbeAnswered()
 {
     if (--probesPending_ == 0) {
-        std::deque<LocalNotification> early;
-        early.swap(early_);
-        for (const LocalNotification& notification : early)
-            Present(notification);
+        SendWaiting();
         Q_EMIT Probed();
     }
 }
@@ -115,13 +113,36 @@ bool FreedesktopNotifier::Available() const
     return owned_ || activatable_;
 }
 
+void FreedesktopNotifier::KeepUntilAServer(const LocalNotification& notification)
+{
+    for (LocalNotification& kept : waiting_) {
+        if (kept.name == notification.name) {
+            kept = notification;
+            return;
+        }
+    }
+    waiting_.push_back(notification);
+}
+
+void FreedesktopNotifier::SendWaiting()
+{
+    if (!Available() || probesPending_ > 0)
+        return;
+    std::deque<LocalNotification> waiting;
+    waiting.swap(waiting_);
+    for (const LocalNotification& notification : waiting)
+        Present(notification);
+}
+
 void FreedesktopNotifier::Present(const LocalNotification& notification)
 {
-    if (!Available()) {
-        // An alarm right after start comes before the bus has said whether a
-        // server is there: it waits for the answer instead of being lost.
-        if (probesPending_ > 0)
-            early_.push_back(notification);
+    // An alarm right after start comes before the bus has said whether a
+    // server is there, and one while the desktop's server is down or not yet
+    // started: each waits for a server instead of being lost.
+    // Behind those still waiting, in order.
+    if (!Available() || !waiting_.empty()) {
+        if (bus_.isConnected())
+            KeepUntilAServer(notification);
         return;
     }
     Shown& shown = byName_[notification.name];
@@ -155,7 +176,10 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
         // Kept on screen until acted on, shown under do-not-disturb where the
         // server allows it, and silent: the program rings itself.
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency));
-        hints.insert(QStringLiteral("suppress-sound"), true);
+        // Unless the ring cannot sound: then the desktop's own sound is all
+        // the user may hear.
+        if (!notification.ringSilent)
+            hints.insert(QStringLiteral("suppress-sound"), true);
     }
     hints.insert(QStringLiteral("desktop-entry"), Product::Id());
     call.setArguments(
@@ -233,8 +257,17 @@ void FreedesktopNotifier::OnActionInvoked(uint id, const QString& actionKey)
 
 void FreedesktopNotifier::OnNotificationClosed(uint id, uint reason)
 {
-    Q_UNUSED(reason)
+    // 2: dismissed by the user. Expired (1), closed by a call (3) or for no
+    // given reason (4) is not the user's answer.
+    constexpr uint kDismissedByUser = 2;
+    const auto found = nameById_.constFind(id);
+    const QString name = found == nameById_.cend() ? QString() : *found;
+    // Only while it is still the one shown under that name: a later one of
+    // the name may be on its way already.
+    const bool current = !name.isEmpty() && byName_.value(name).id == id;
     Forget(id);
+    if (current && reason == kDismissedByUser)
+        Q_EMIT Dismissed(name);
 }
 
 void FreedesktopNotifier::Forget(uint id)

@@ -66,7 +66,11 @@ private:
     // Whether the server reads the body as markup; assumed until it answers,
     // as most do, so that "<" or "&" in a message never cut it short.
     bool bodyMarkup_ = true;
-    std::deque<LocalNotification> early_; // presented before the bus answered
+    // Presented before the bus answered, or while no server ran: sent once
+    // one does. The latest of each name, in the order first presented.
+    std::deque<LocalNotification> waiting_;
+    void KeepUntilAServer(const LocalNotification& notification);
+    void SendWaiting();
     QHash<QString, Shown> byName_;
     QHash<uint, QString> nameById_;
 };

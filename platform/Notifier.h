@@ -12,8 +12,8 @@ class Notifier : public QObject
 public:
     using QObject::QObject;
 
-    // False when the desktop offers no notification service: nothing can be
-    // presented then, and Present() does nothing.
+    // False when the desktop offers no notification service right now: what
+    // is presented meanwhile waits (the latest of each name) for one to appear.
     virtual bool Available() const = 0;
     virtual void Present(const LocalNotification& notification) = 0;
 
@@ -22,6 +22,9 @@ Q_SIGNALS:
     void Activated(const QString& name);
     // The user asked one to come back later (it offered to).
     void Snoozed(const QString& name);
+    // The user closed one without choosing an action (its ✕, a swipe); not
+    // said of one that expired or that we closed.
+    void Dismissed(const QString& name);
     // The service did not answer in time; reported once per run of failures.
     void Unanswered(const QString& message);
     // The service refused a notification; reported once per run of failures.

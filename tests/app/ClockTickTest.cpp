@@ -92,14 +92,27 @@ TEST_F(WindowTest, WithoutANotificationServiceTheRingStillStarts)
     }
 }
 
-TEST_F(WindowTest, ActivatingANotificationStopsTheRingAndAFailureIsShown)
+// Activated or closed by the user, an alarm's notification is answered as
+// 知道了 is; a refusal is said in a box that holds nothing up, and the ring
+// goes on.
+TEST_F(WindowTest, ANotificationActivatedOrDismissedStopsTheRingAndARefusalIsSaid)
 {
-    Open();
-    ring.ringing = true;
-    emit notifier->Activated(QStringLiteral("MyNotification08:00:00"));
-    EXPECT_FALSE(ring.ringing);
+    for (const auto answer : {&Notifier::Activated, &Notifier::Dismissed}) {
+        Open();
+        ring.ringing = true;
+        emit(notifier->*answer)(QStringLiteral("MyNotification08:00:00"));
+        EXPECT_FALSE(ring.ringing);
+        ring.ringing = true;
+        emit(notifier->*answer)(QStringLiteral("MyNotificationMissed"));
+        EXPECT_TRUE(ring.ringing) << "the missed-alarm notice does not stop a ring";
+    }
     emit notifier->Failed(QStringLiteral("Notification refused"));
-    EXPECT_EQ(errors.boxes, QStringList{QStringLiteral("Notification refused.")});
+    EXPECT_TRUE(ring.ringing);
+    EXPECT_TRUE(errors.boxes.isEmpty());
+    ASSERT_EQ(errors.notices.size(), 1);
+    EXPECT_TRUE(errors.notices[0].contains(u"Notification refused"))
+        << errors.notices[0].toStdString();
+    EXPECT_TRUE(errors.notices[0].contains(u"闹钟照常响铃")) << errors.notices[0].toStdString();
 }
 
 TEST_F(WindowTest, AHiddenWindowStaysHiddenWhenAnAlarmFires)
@@ -146,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextRule,
 
 TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
 {
-    WriteDat(QByteArrayLiteral("08:00:00=x\r\n08:00:01=y\r\n08:00:02=z\r\n"));
+    WriteDat(QByteArrayLiteral("08:00:00=x\r\n08:00:01=y\r\n08:00:02=z\r\n08:00:03=w\r\n"));
     clock.SetNow(At(8, 0, 0));
     ring.failPlay = true;
     TForm1& f = Open();
@@ -167,8 +180,8 @@ TEST_F(WindowTest, AFailingTickShowsOneBoxAndLogsTheRestWhileItIsOpen)
     // Once closed, the next error gets a box of its own.
     errors.whileBoxOpen = nullptr;
     f.Button4Click();
-    ring.failPlay = false;
-    emit notifier->Failed(QStringLiteral("Refused"));
+    clock.Advance(1000);
+    f.Timer_SYSTIMETimer();
     EXPECT_EQ(errors.boxes.size(), 2);
 }
 

@@ -111,14 +111,22 @@ TEST_F(WindowTest, UpdateButtonAndAboutEntryOpenTheProductPage)
     EXPECT_EQ(f.Label2->text(), QStringLiteral("vellidor.test "));
 }
 
-TEST_F(WindowTest, TheRealErrorBoxIsAnErrorWithOkCaptionedWithTheTitle)
+// The real boxes: an error is modal, titled with the program's name, with
+// OK; a refused notification's box is not modal, so 知道了 still answers the
+// ring; both show their text as typed, markup or not.
+TEST_F(WindowTest, TheRealBoxesShowTheirTextAsTypedAndARefusalHoldsNothingUp)
 {
     realErrorBox = true;
+    WriteDat(QByteArrayLiteral("08:00:00=x\r\n"));
+    clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(8, 0, 0, 20)));
+    ring.failPlay = true;
+    ring.failure = QStringLiteral("<h1>BIG<u>x");
     TForm1& f = Open();
     f.show();
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
     QTimer::singleShot(0, &f, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -126,13 +134,32 @@ TEST_F(WindowTest, TheRealErrorBoxIsAnErrorWithOkCaptionedWithTheTitle)
         text = box->text();
         icon = box->icon();
         buttons = box->standardButtons();
+        format = box->textFormat();
         box->accept();
     });
-    emit notifier->Failed(QStringLiteral("Service refused the notification"));
+    f.Timer_SYSTIMETimer();
     EXPECT_EQ(title, QStringLiteral("Vellidor"));
-    EXPECT_EQ(text, QStringLiteral("Service refused the notification."));
+    EXPECT_EQ(text, QStringLiteral("<h1>BIG<u>x."));
+    EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::Ok);
+
+    ring.failPlay = false;
+    ring.ringing = true;
+    emit notifier->Failed(QStringLiteral("<b>refused</b>"));
+    emit notifier->Failed(QStringLiteral("again"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QList<QMessageBox*> open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            open.append(box);
+    }
+    ASSERT_EQ(open.size(), 1) << "one notice box, its text replaced";
+    EXPECT_EQ(open[0]->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(open[0]->text().contains(u"again")) << open[0]->text().toStdString();
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    EXPECT_FALSE(ring.ringing);
+    open[0]->close();
 }
 
 TEST(QtTranslations, StandardButtonsReadChineseOnAChineseLocaleOnly)

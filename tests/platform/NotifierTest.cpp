@@ -208,6 +208,13 @@ TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
     EXPECT_EQ(call.actions[3], u"5分钟后再提醒");
     EXPECT_EQ(server_.calls[2].actions.value(3), u"10分钟后再提醒");
 
+    // A ring that cannot sound lets the desktop's own sound through.
+    alarm.ringSilent = true;
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(4));
+    EXPECT_EQ(server_.calls[3].hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_FALSE(server_.calls[3].hints.contains(QStringLiteral("suppress-sound")));
+
     server_.EmitSignal(QStringLiteral("ActionInvoked"),
                        {server_.calls[1].replacesId, QStringLiteral("snooze")});
     ASSERT_TRUE(snoozed.wait(kPatienceMs));
@@ -313,6 +320,44 @@ TEST_F(NotifierTest, ActionOnOurNotificationActivatesItAndClosesIt)
     EXPECT_EQ(server_.calls[2].replacesId, 0u);
 }
 
+// Closed by the user (reason 2) is an answer, as 知道了 is; expired (1),
+// closed by a call (3), another program's, or one already replaced are not.
+TEST_F(NotifierTest, DismissedByTheUserIsToldAndNothingElseIs)
+{
+    QSignalSpy dismissed(&notifier_, &Notifier::Dismissed);
+    const LocalNotification first = Alarm(QStringLiteral("07:30:00"), QStringLiteral("a"));
+    const LocalNotification second = Alarm(QStringLiteral("07:31:00"), QStringLiteral("b"));
+    notifier_.Present(first);
+    notifier_.Present(second);
+    notifier_.Present(first);
+    notifier_.Present(second);
+    ASSERT_TRUE(WaitForCalls(4));
+    const uint firstId = server_.calls[2].replacesId;
+    const uint secondId = server_.calls[3].replacesId;
+    ASSERT_NE(firstId, 0u);
+    ASSERT_NE(secondId, 0u);
+
+    SignalSeen seen(QStringLiteral("NotificationClosed"));
+    const struct
+    {
+        uint id;
+        uint reason;
+    } closes[] = {{firstId, 1}, {7, 2}, {secondId, 3}, {firstId, 2}};
+    for (const auto& close : closes)
+        server_.EmitSignal(QStringLiteral("NotificationClosed"), {close.id, close.reason});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count == 4; }, kPatienceMs));
+    EXPECT_TRUE(dismissed.isEmpty()) << "expired first, then closed again: it was gone already";
+
+    notifier_.Present(second);
+    ASSERT_TRUE(WaitForCalls(5));
+    notifier_.Present(second);
+    ASSERT_TRUE(WaitForCalls(6));
+    server_.EmitSignal(QStringLiteral("NotificationClosed"), {server_.calls[5].replacesId, 2u});
+    ASSERT_TRUE(dismissed.wait(kPatienceMs));
+    ASSERT_EQ(dismissed.size(), 1);
+    EXPECT_EQ(dismissed[0][0].toString(), second.name);
+}
+
 TEST_F(NotifierTest, RefusalsAreReportedOncePerRunOfFailures)
 {
     QSignalSpy failed(&notifier_, &Notifier::Failed);
@@ -377,7 +422,9 @@ TEST(NotifierAtStart, AnAlarmBeforeTheBusAnswersIsShownOnceItHas)
     server.Stop();
 }
 
-TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
+// Presented while no server runs (the desktop's has not started yet, or
+// crashed): kept, the latest of each name, and shown once one appears.
+TEST(NotifierWithoutService, WhatIsPresentedMeanwhileIsShownWhenAServerAppears)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     QObject owner;
@@ -386,15 +433,17 @@ TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
     QSignalSpy failed(&notifier, &Notifier::Failed);
     ASSERT_TRUE(probed.wait(kPatienceMs));
     EXPECT_FALSE(notifier.Available());
-    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("lost")));
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("replaced")));
+    notifier.Present({QStringLiteral("missed"), QStringLiteral("错过的提醒"), QStringLiteral("m")});
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("latest")));
 
     FakeServer server(QStringLiteral("late-server"));
     ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
-    notifier.Present(Alarm(QStringLiteral("07:30:01"), QStringLiteral("seen")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.calls.empty(); }, kPatienceMs));
-    ASSERT_EQ(server.calls.size(), 1u);
-    EXPECT_EQ(server.calls[0].body, u"通知内容seen");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() >= 2; }, kPatienceMs));
+    QTest::qWait(100);
+    ASSERT_EQ(server.calls.size(), 2u);
+    EXPECT_EQ(server.calls[0].body, u"通知内容latest");
+    EXPECT_EQ(server.calls[1].summary, u"错过的提醒");
     EXPECT_EQ(failed.size(), 0);
 
     server.Stop();
@@ -403,9 +452,9 @@ TEST(NotifierWithoutService, NothingIsPresentedUntilAServerAppears)
     // A restarted server: the old id means nothing to it.
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
-    notifier.Present(Alarm(QStringLiteral("07:30:01"), QStringLiteral("again")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 2; }, kPatienceMs));
-    EXPECT_EQ(server.calls[1].replacesId, 0u);
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("again")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 3; }, kPatienceMs));
+    EXPECT_EQ(server.calls[2].replacesId, 0u);
 }
 
 TEST(NotifierWithoutService, NoBusAtAll)

@@ -17,7 +17,7 @@ public:
     void PlayRing() override
     {
         if (failPlay)
-            throw AppError(QStringLiteral("The sound device is busy"));
+            throw AppError(failure);
         ++plays;
         ringing = true;
     }
@@ -45,6 +45,7 @@ public:
     int stops = 0;
     bool ringing = false;
     bool failPlay = false;
+    QString failure = QStringLiteral("The sound device is busy");
     QString sound;
     QStringList previews;
     QHash<QString, QString> unplayable; // sound -> why
