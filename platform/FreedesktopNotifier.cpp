@@ -41,8 +41,8 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
                     Forget(id);
                 }
                 if (owned_) {
-                    // Its capabilities first: they decide how the body is written.
                     AskCapabilities();
+                    SendWaiting();
                 }
             });
     bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
@@ -102,10 +102,10 @@ void FreedesktopNotifier::Ask(const QDBusMessage& call,
 
 void FreedesktopNotifier::ProbeAnswered()
 {
-    if (--probesPending_ == 0) {
-        SendWaiting();
+    // Any answer may be the one that says a server is there.
+    SendWaiting();
+    if (--probesPending_ == 0)
         Q_EMIT Probed();
-    }
 }
 
 bool FreedesktopNotifier::Available() const
@@ -126,12 +126,12 @@ void FreedesktopNotifier::KeepUntilAServer(const LocalNotification& notification
 
 void FreedesktopNotifier::SendWaiting()
 {
-    if (!Available() || probesPending_ > 0)
+    if (!Available())
         return;
     std::deque<LocalNotification> waiting;
     waiting.swap(waiting_);
     for (const LocalNotification& notification : waiting)
-        Present(notification);
+        PresentNow(notification);
 }
 
 void FreedesktopNotifier::Present(const LocalNotification& notification)
@@ -139,12 +139,14 @@ void FreedesktopNotifier::Present(const LocalNotification& notification)
     // An alarm right after start comes before the bus has said whether a
     // server is there, and one while the desktop's server is down or not yet
     // started: each waits for a server instead of being lost.
-    // Behind those still waiting, in order.
-    if (!Available() || !waiting_.empty()) {
-        if (bus_.isConnected())
-            KeepUntilAServer(notification);
+    if (!bus_.isConnected())
         return;
-    }
+    KeepUntilAServer(notification);
+    SendWaiting();
+}
+
+void FreedesktopNotifier::PresentNow(const LocalNotification& notification)
+{
     Shown& shown = byName_[notification.name];
     if (shown.waiting) {
         // It must replace the one still on its way, whose id is not known yet.

@@ -71,6 +71,7 @@ private:
     std::deque<LocalNotification> waiting_;
     void KeepUntilAServer(const LocalNotification& notification);
     void SendWaiting();
+    void PresentNow(const LocalNotification& notification);
     QHash<QString, Shown> byName_;
     QHash<uint, QString> nameById_;
 };
