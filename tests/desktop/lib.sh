@@ -311,6 +311,9 @@ popup_closed() {
 tray_menu_pick() {
     local name=$1 ups keys=(Up) i
     case "$name" in
+    # While a ring sounds these two lead the menu: counted from its top.
+    知道了) ups=-1 keys=(Down) ;;
+    snooze) ups=-1 keys=(Down Down) ;;
     开机启动) ups=0 ;;
     关于) ups=1 ;;
     退出) ups=2 ;;

@@ -11,6 +11,9 @@ server that never answers. It takes the place of dunst on the private bus.
                                               waiting)
     notification-server.py invoke ID ACTION   the server emits ActionInvoked(ID,
                                               ACTION), as if the user had chosen it
+    notification-server.py close ID REASON    the server closes ID and emits
+                                              NotificationClosed(ID, REASON): 1
+                                              expired, 2 dismissed by the user
     notification-server.py notifies LOG       the Notify calls in LOG, one a line:
                                               id, summary, body (newlines as \\n),
                                               actions joined by "|", hints as
@@ -69,6 +72,10 @@ INTROSPECTION = """
       <arg type="u" direction="in"/>
       <arg type="s" direction="in"/>
     </method>
+    <method name="Close">
+      <arg type="u" direction="in"/>
+      <arg type="u" direction="in"/>
+    </method>
   </interface>
 </node>
 """
@@ -96,6 +103,13 @@ class Server:
         self.connection.emit_signal(None, PATH, NAME, name, args)
 
     def on_call(self, connection, sender, path, interface, method, params, invocation):
+        if interface == CONTROL and method == "Close":
+            notification_id, reason = params.unpack()
+            self.record({"call": "Close", "id": notification_id, "reason": reason})
+            self.open.discard(notification_id)
+            self.emit("NotificationClosed", GLib.Variant("(uu)", (notification_id, reason)))
+            invocation.return_value(None)
+            return
         if interface == CONTROL:
             notification_id, action = params.unpack()
             self.record({"call": "Invoke", "id": notification_id, "action": action})
@@ -168,6 +182,14 @@ def invoke(notification_id, action):
     return 0
 
 
+def close(notification_id, reason):
+    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    connection.call_sync(NAME, PATH, CONTROL, "Close",
+                         GLib.Variant("(uu)", (int(notification_id), int(reason))),
+                         None, Gio.DBusCallFlags.NONE, 5000, None)
+    return 0
+
+
 def notifies(path):
     with open(path, encoding="utf-8") as log:
         for line in log:
@@ -187,6 +209,8 @@ def main(argv):
         return serve(argv[2:])
     if len(argv) == 4 and argv[1] == "invoke":
         return invoke(argv[2], argv[3])
+    if len(argv) == 4 and argv[1] == "close":
+        return close(argv[2], argv[3])
     if len(argv) == 3 and argv[1] == "notifies":
         return notifies(argv[2])
     print(__doc__, file=sys.stderr)

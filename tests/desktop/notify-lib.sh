@@ -70,3 +70,16 @@ calls_of() {
 notification_invoke() {
     notification_server invoke "$1" "$2" || fail "could not invoke action '$2' of notification $1"
 }
+
+# Closes notification ID with REASON (1 expired, 2 dismissed by the user), as
+# the server does when it times out or the user clicks its ✕.
+notification_close() {
+    notification_server close "$1" "$2" || fail "could not close notification $1"
+}
+
+# Ends the tests' server; notification_server_start answering starts it again.
+notification_server_stop() {
+    pkill -TERM -f "$DESKTOP_TESTS_DIR/notification-server.py serve" ||
+        fail "no notification server of the tests' to end"
+    desktop_wait_for 10 notification_name_free || fail "the tests' notification server did not end"
+}

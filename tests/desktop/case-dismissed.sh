@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# An alarm's notification closed by the user (its ✕, a swipe) stops the ring
+# as 知道了 does; one that expires does not, and the tray menu's 知道了 stops
+# it then. A notification due while no server runs is shown once one starts.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+# shellcheck source=notify-lib.sh
+source "$(dirname "$0")/notify-lib.sh"
+case_begin dismissed
+
+notification_server_start answering
+dir=$(app_install app)
+printf '07:30:00=开会\r\n07:31:00=午休\r\n07:32:00=散步\r\n' >"$dir/time.dat"
+app_start "$dir"
+
+clock_set "2026-12-15 07:29:58"
+desktop_wait_for 15 notify_count_is 1 || fail "no notification by 15 s after 07:29:58: $(notifies)"
+desktop_wait_for 10 sink_loud_now || fail "the first alarm does not ring"
+IFS=$'\t' read -r id _ <<<"$(notifies)"
+notification_close "$id" 2
+desktop_wait_for 3 sink_silent_now || fail "the ring goes on after its notification was dismissed"
+desktop_wait_for 10 no_sink_inputs || fail "a stream stays on the sink after the dismissal"
+note "dismissed: the ring stopped"
+
+clock_set "2026-12-15 07:30:58"
+desktop_wait_for 15 notify_count_is 2 || fail "no second notification: $(notifies)"
+desktop_wait_for 10 sink_loud_now || fail "the second alarm does not ring"
+IFS=$'\t' read -r id _ <<<"$(notifies | tail -n 1)"
+notification_close "$id" 1
+sleep 2
+expect_loud 1 "the ring after its notification expired"
+tray_menu_pick 知道了
+desktop_wait_for 5 sink_silent_now || fail "the tray menu's 知道了 did not stop the ring"
+note "expired: the ring went on until the tray's 知道了"
+
+notification_server_stop
+clock_set "2026-12-15 07:31:58"
+desktop_wait_for 15 sink_loud_now || fail "the third alarm does not ring without a notification server"
+sleep 1
+notification_server_start answering
+desktop_wait_for 10 notify_count_is 1 || fail "the alarm's notification did not come once a server started: $(notifies)"
+IFS=$'\t' read -r _ summary body _ <<<"$(notifies)"
+[[ "$body" == *散步* ]] || fail "the late notification says '$summary' '$body'"
+note "shown once a server started: $summary / $body"
+note "ok"
