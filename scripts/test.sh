@@ -22,5 +22,6 @@ cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs" -LE 'desktop|reliability|package'
 
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
+# The fuzzing target alone: the program and its tests are built above.
+cmake --build --preset fuzz -j "$jobs" --target vellidor_fuzz_alarm_file
 ctest --preset fuzz

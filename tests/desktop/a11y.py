@@ -93,12 +93,25 @@ def extents(node):
     return tuple(round(v * scale) for v in (box.x, box.y, box.width, box.height))
 
 
+def labels_of(node):
+    """The names of the labels a control is labelled by: a combo box here is
+    named by its current text and heard with its label through this relation,
+    as screen readers do."""
+    names = []
+    for relation in node.get_relation_set() or []:
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            for i in range(relation.get_n_targets()):
+                names.append(relation.get_target(i).get_name() or "")
+    return names
+
+
 def find(role, name):
     wanted = name.split("|")
     matches = [
         node
         for node, _ in walk(application())
-        if node.get_role_name() == role and (node.get_name() or "") in wanted
+        if node.get_role_name() == role
+        and ((node.get_name() or "") in wanted or any(l in wanted for l in labels_of(node)))
     ]
     if not matches:
         raise NotFound("no %s named '%s' in the window" % (role, name))
