@@ -13,19 +13,22 @@ dir=$(app_install app)
 printf '07:30:00=开会\r\n07:31:00=午休\r\n07:32:00=散步\r\n' >"$dir/time.dat"
 app_start "$dir"
 
-clock_set "2026-12-15 07:29:58"
-desktop_wait_for 15 notify_count_is 1 || fail "no notification by 15 s after 07:29:58: $(notifies)"
-desktop_wait_for 10 sink_loud_now || fail "the first alarm does not ring"
-IFS=$'\t' read -r id _ <<<"$(notifies)"
+# Sets the clock to TIME, two seconds before an alarm, waits for it to ring and
+# its notification to be the COUNTth, and sets id to the notification's.
+ring_at() {
+    clock_set "2026-12-15 $1"
+    desktop_wait_for 15 notify_count_is "$2" || fail "no notification $2 by 15 s after $1: $(notifies)"
+    desktop_wait_for 10 sink_loud_now || fail "the alarm after $1 does not ring"
+    IFS=$'\t' read -r id _ <<<"$(notifies | tail -n 1)"
+}
+
+ring_at 07:29:58 1
 notification_close "$id" 2
 desktop_wait_for 3 sink_silent_now || fail "the ring goes on after its notification was dismissed"
 desktop_wait_for 10 no_sink_inputs || fail "a stream stays on the sink after the dismissal"
 note "dismissed: the ring stopped"
 
-clock_set "2026-12-15 07:30:58"
-desktop_wait_for 15 notify_count_is 2 || fail "no second notification: $(notifies)"
-desktop_wait_for 10 sink_loud_now || fail "the second alarm does not ring"
-IFS=$'\t' read -r id _ <<<"$(notifies | tail -n 1)"
+ring_at 07:30:58 2
 notification_close "$id" 1
 sleep 2
 expect_loud 1 "the ring after its notification expired"
