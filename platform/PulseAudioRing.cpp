@@ -2,6 +2,7 @@
 
 #include "Product.h"
 #include "PulseLibrary.h"
+#include "RingSound.h"
 
 #include <QFile>
 
@@ -374,9 +375,9 @@ void PulseAudioRing::SetSound(const QString& /*sound*/) {}
 
 void PulseAudioRing::Preview(const QString& /*sound*/) {}
 
-QString PulseAudioRing::Check(const QString& /*sound*/)
+QString PulseAudioRing::Check(const QString& sound)
 {
-    return {};
+    return ReadRingSound(sound, clipPath_).problem;
 }
 
 void PulseAudioRing::SetFailureHandler(std::function<void(const QString& reason)> /*handler*/) {}
