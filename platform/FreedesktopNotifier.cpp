@@ -153,9 +153,10 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
                 << QStringLiteral("%1分钟后再提醒").arg(notification.snoozeMinutes);
     if (notification.ringing) {
         // Kept on screen until acted on, shown under do-not-disturb where the
-        // server allows it, and silent: the program rings itself.
+        // server allows it, and silent while the program rings itself.
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency));
-        hints.insert(QStringLiteral("suppress-sound"), true);
+        if (!notification.ringSilent)
+            hints.insert(QStringLiteral("suppress-sound"), true);
     }
     hints.insert(QStringLiteral("desktop-entry"), Product::Id());
     call.setArguments(

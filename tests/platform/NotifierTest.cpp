@@ -185,6 +185,20 @@ TEST_F(NotifierTest, NotifyCarriesTheAlarmAsTheServiceExpectsIt)
     EXPECT_EQ(call.expireTimeout, -1);
 }
 
+// An alarm whose ring cannot sound lets the server's own sound be heard, if it
+// has one, and is as urgent as ever.
+TEST_F(NotifierTest, ARingThatCannotSoundLeavesTheServerItsSound)
+{
+    LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("开会"));
+    alarm.ringing = true;
+    alarm.ringSilent = true;
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(1));
+    const NotifyCall& call = server_.calls[0];
+    EXPECT_FALSE(call.hints.contains(QStringLiteral("suppress-sound")));
+    EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 2);
+}
+
 // Alarms stay until acted on (urgency critical), the server adds no sound of
 // its own, and the user can ask for it again after the snooze's minutes.
 TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
