@@ -176,10 +176,8 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
                 << QStringLiteral("%1分钟后再提醒").arg(notification.snoozeMinutes);
     if (notification.ringing) {
         // Kept on screen until acted on, shown under do-not-disturb where the
-        // server allows it, and silent: the program rings itself.
+        // server allows it, and silent while the program rings itself.
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency));
-        // Unless the ring cannot sound: then the desktop's own sound is all
-        // the user may hear.
         if (!notification.ringSilent)
             hints.insert(QStringLiteral("suppress-sound"), true);
     }

@@ -6,6 +6,8 @@
 #include "FreedesktopNotifier.h"
 #include "Product.h"
 #include "PulseAudioRing.h"
+#include "RingSound.h"
+#include "Settings.h"
 #include "TimerFdWaker.h"
 #include "Unit_Shortcuts.h"
 
@@ -98,7 +100,25 @@ std::unique_ptr<TrayHost> CreateTrayHost()
 
 QList<ThemeSound> FindAlarmSounds()
 {
-    return {};
+    // Sounds of the theme that are made to be heard until answered, or are
+    // long and clear enough to wake someone.
+    static constexpr struct
+    {
+        const char* name;
+        const char* label;
+    } kAlarmLike[] = {
+        {"alarm-clock-elapsed", "闹钟"},
+        {"phone-incoming-call", "来电铃声"},
+        {"bell", "铃铛"},
+    };
+    QList<ThemeSound> sounds;
+    for (const auto& sound : kAlarmLike) {
+        const QString name = QLatin1String(sound.name);
+        if (!FindThemeSound(name).isEmpty()) {
+            sounds.append({QString::fromUtf8(sound.label), QLatin1String(kThemeRingPrefix) + name});
+        }
+    }
+    return sounds;
 }
 
 Waker* CreateWaker(QObject* parent)

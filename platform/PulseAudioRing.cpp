@@ -2,43 +2,104 @@
 
 #include "Product.h"
 #include "PulseLibrary.h"
-
-#include <QFile>
+#include "RingSound.h"
 
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
 // What the server keeps queued: short, so a restart or a stop is heard at once.
 constexpr pa_usec_t kQueuedUsec = 100 * PA_USEC_PER_MSEC;
-// Desktop mixers list the stream under this name.
+// Desktop mixers list the streams under these names.
 constexpr const char* kStreamName = "闹铃";
+constexpr const char* kPreviewStreamName = "试听铃声";
 // Not "event": desktops that silence their alert sounds would silence the alarm too.
 constexpr const char* kMediaRole = "alarm";
-constexpr const char* kUnreachable = "the sound server cannot be reached";
-constexpr const char* kRefused = "the sound server refused the sound";
+// A ring that cannot be heard is tried again after the first wait, each wait
+// twice the last up to the longest; a server back from a restart is found
+// within the longest wait.
+constexpr std::chrono::milliseconds kFirstRetry{100};
+constexpr std::chrono::milliseconds kLongestRetry{800};
 
 } // namespace
 
-void PulseAudioRing::Complaint::Tell(const char* what, const char* reason)
+void PulseAudioRing::Reports::SetHandler(std::function<void(const QString& reason)> handler)
 {
-    if (!told.exchange(true)) {
-        std::fprintf(stderr, "vellidor: the alarm cannot ring, %s: %s\n", what, reason);
-        std::fflush(stderr);
+    const std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+void PulseAudioRing::Reports::Tell(const QString& reason)
+{
+    const std::lock_guard lock(handlerMutex_);
+    if (handler_) {
+        handler_(reason);
     }
 }
 
-// One ring: a connection to the sound server and the stream that loops the
-// clip, both driven by their own loop thread. A ring readied ahead connects
-// without a stream, which Play opens later. Everything but the constructor,
-// Start, Play and the destructor runs on that thread, under its lock.
+void PulseAudioRing::Reports::Failed(Cause cause, const char* detail)
+{
+    const char* what = cause == Cause::NoLibrary     ? "the sound server cannot be reached"
+                       : cause == Cause::NoClip      ? "its sound clip is unreadable"
+                       : cause == Cause::Unreachable ? "the sound server cannot be reached"
+                                                     : "the sound server refused the sound";
+    if (!toldStderr_.exchange(true)) {
+        std::fprintf(stderr, "vellidor: the alarm cannot ring, %s: %s\n", what, detail);
+        std::fflush(stderr);
+    }
+    if (!armed_.exchange(false)) {
+        return;
+    }
+    failing_ = true;
+    const QString why = QString::fromLocal8Bit(detail);
+    switch (cause) {
+    case Cause::NoLibrary:
+        Tell(QStringLiteral("缺少声音服务器的客户端库（%1）").arg(why));
+        break;
+    case Cause::NoClip:
+        Tell(QStringLiteral("内置铃声无法读取"));
+        break;
+    case Cause::Unreachable:
+        Tell(QStringLiteral("连不上声音服务器（%1）").arg(why));
+        break;
+    case Cause::Refused:
+        Tell(QStringLiteral("声音服务器拒绝播放（%1）").arg(why));
+        break;
+    }
+}
+
+void PulseAudioRing::Reports::Heard()
+{
+    // The next time the ring cannot play is news again.
+    toldStderr_ = false;
+    armed_ = true;
+    if (failing_.exchange(false)) {
+        Tell(QString());
+    }
+}
+
+// One ring or preview: a connection to the sound server and the stream that
+// plays the clip, both driven by their own loop thread. A ring readied ahead
+// connects without a stream, which Play opens later. Everything but the
+// constructor, Start, Play, Alive and the destructor runs on that thread,
+// under its lock.
 struct PulseAudioRing::Session
 {
-    Session(const PulseLibrary& pa, const WaveClip& clip, Complaint& complaint)
-        : pa(pa), clip(clip), format(StreamFormat(clip)), complaint(complaint)
+    enum class Kind
+    {
+        Readied, // becomes Ring at Play
+        Ring,    // loops the clip
+        Preview, // plays it once; never told as a ring
+    };
+
+    Session(const PulseLibrary& pa, std::shared_ptr<const WaveClip> clip, Reports& reports,
+            Kind kind)
+        : pa(pa), clip(std::move(clip)), format(StreamFormat(*this->clip)), reports(reports),
+          kind(kind)
     {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -56,21 +117,20 @@ struct PulseAudioRing::Session
 
     // Connecting goes on in the loop thread; a session that failed at once
     // comes back failed. Playing, it opens its stream as soon as it is connected.
-    static std::unique_ptr<Session> Start(const PulseLibrary& pa, const WaveClip& clip,
-                                          Complaint& complaint, bool play)
+    static std::unique_ptr<Session>
+    Start(const PulseLibrary& pa, std::shared_ptr<const WaveClip> clip, Reports& reports, Kind kind)
     {
-        auto session = std::make_unique<Session>(pa, clip, complaint);
-        session->playing = play;
+        auto session = std::make_unique<Session>(pa, std::move(clip), reports, kind);
         session->loop = pa.threaded_mainloop_new();
         if (session->loop == nullptr) {
-            session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
+            session->Fail(Cause::Unreachable, pa.strerror(PA_ERR_INTERNAL));
             return session;
         }
         if (!session->Connect()) {
             return session;
         }
         if (pa.threaded_mainloop_start(session->loop) < 0) {
-            session->Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
+            session->Fail(Cause::Unreachable, pa.strerror(PA_ERR_INTERNAL));
         }
         return session;
     }
@@ -87,19 +147,19 @@ struct PulseAudioRing::Session
                                                properties);
         pa.proplist_free(properties);
         if (context == nullptr) {
-            Fail(kUnreachable, pa.strerror(PA_ERR_INTERNAL));
+            Fail(Cause::Unreachable, pa.strerror(PA_ERR_INTERNAL));
             return false;
         }
         pa.context_set_state_callback(context, &Session::OnContextState, this);
         // Starting a sound server of our own would race the desktop's.
         if (pa.context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            Fail(kUnreachable, pa.strerror(pa.context_errno(context)));
+            Fail(Cause::Unreachable, pa.strerror(pa.context_errno(context)));
             return false;
         }
         return true;
     }
 
-    void Disconnect()
+    void CloseStream()
     {
         if (stream != nullptr) {
             pa.stream_set_state_callback(stream, nullptr, nullptr);
@@ -108,6 +168,11 @@ struct PulseAudioRing::Session
             pa.stream_unref(stream);
             stream = nullptr;
         }
+    }
+
+    void Disconnect()
+    {
+        CloseStream();
         if (context != nullptr) {
             pa.context_set_state_callback(context, nullptr, nullptr);
             // The server drops the stream as soon as the connection closes.
@@ -117,19 +182,19 @@ struct PulseAudioRing::Session
         }
     }
 
-    // Plays the clip from its beginning; false when this session is dead and
-    // a new one must connect.
+    // Rings the clip from its beginning; false when this session is dead or
+    // a preview, and a new one must connect.
     bool Play()
     {
         if (loop == nullptr) {
             return false;
         }
         pa.threaded_mainloop_lock(loop);
-        const bool alive = !failed && context != nullptr;
+        const bool alive = !failed && context != nullptr && kind != Kind::Preview;
         if (alive) {
             position = 0;
-            if (!playing) {
-                playing = true;
+            if (kind == Kind::Readied) {
+                kind = Kind::Ring;
                 if (pa.context_get_state(context) == PA_CONTEXT_READY) {
                     OpenStream();
                 }
@@ -155,13 +220,13 @@ struct PulseAudioRing::Session
         return alive;
     }
 
-    void Fail(const char* what, const char* reason)
+    void Fail(Cause cause, const char* reason)
     {
         failed = true;
         // A connection readied for a ring that has not come is only made again
         // by that ring, which tells if it too fails.
-        if (playing) {
-            complaint.Tell(what, reason);
+        if (kind == Kind::Ring) {
+            reports.Failed(cause, reason);
         }
     }
 
@@ -171,21 +236,21 @@ struct PulseAudioRing::Session
         const PulseLibrary& pa = session->pa;
         switch (pa.context_get_state(context)) {
         case PA_CONTEXT_READY:
-            if (session->playing) {
+            if (session->kind != Kind::Readied) {
                 session->OpenStream();
             }
             break;
         case PA_CONTEXT_FAILED:
             // A connection readied ahead may have been lost just as its ring
-            // began (the server restarted): the ring connects again, once.
-            if (session->playing && !session->reconnected) {
+            // began (the server restarted): the ring connects again at once.
+            if (session->kind == Kind::Ring && !session->reconnected) {
                 session->reconnected = true;
                 if (!session->Connect()) {
                     return;
                 }
                 break;
             }
-            session->Fail(kUnreachable, pa.strerror(pa.context_errno(context)));
+            session->Fail(Cause::Unreachable, pa.strerror(pa.context_errno(context)));
             break;
         default:
             break;
@@ -198,10 +263,12 @@ struct PulseAudioRing::Session
         pa.proplist_sets(properties, PA_PROP_MEDIA_ROLE, kMediaRole);
         pa_channel_map map;
         pa.channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-        stream = pa.stream_new_with_proplist(context, kStreamName, &format, &map, properties);
+        stream = pa.stream_new_with_proplist(
+            context, kind == Kind::Preview ? kPreviewStreamName : kStreamName, &format, &map,
+            properties);
         pa.proplist_free(properties);
         if (stream == nullptr) {
-            Fail(kRefused, pa.strerror(pa.context_errno(context)));
+            Fail(Cause::Refused, pa.strerror(pa.context_errno(context)));
             return;
         }
         pa.stream_set_state_callback(stream, &Session::OnStreamState, this);
@@ -214,7 +281,7 @@ struct PulseAudioRing::Session
         buffer.fragsize = static_cast<uint32_t>(-1);
         if (pa.stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
                                        nullptr) < 0) {
-            Fail(kRefused, pa.strerror(pa.context_errno(context)));
+            Fail(Cause::Refused, pa.strerror(pa.context_errno(context)));
         }
     }
 
@@ -224,11 +291,12 @@ struct PulseAudioRing::Session
         const PulseLibrary& pa = session->pa;
         switch (pa.stream_get_state(stream)) {
         case PA_STREAM_READY:
-            // The next time the ring cannot play is news again.
-            session->complaint.told = false;
+            if (session->kind == Kind::Ring) {
+                session->reports.Heard();
+            }
             break;
         case PA_STREAM_FAILED:
-            session->Fail(kRefused, pa.strerror(pa.context_errno(session->context)));
+            session->Fail(Cause::Refused, pa.strerror(pa.context_errno(session->context)));
             break;
         default:
             break;
@@ -239,33 +307,46 @@ struct PulseAudioRing::Session
     {
         auto* session = static_cast<Session*>(userdata);
         const PulseLibrary& pa = session->pa;
-        const QByteArray& pcm = session->clip.pcm;
+        const QByteArray& pcm = session->clip->pcm;
         bytes -= bytes % FrameSize(session->format);
-        while (bytes > 0) {
+        while (bytes > 0 && !session->ended) {
             const size_t chunk = std::min(bytes, size_t(pcm.size()) - session->position);
             if (pa.stream_write(stream, pcm.constData() + session->position, chunk, nullptr, 0,
                                 PA_SEEK_RELATIVE) < 0) {
-                session->Fail(kRefused, pa.strerror(pa.context_errno(session->context)));
+                session->Fail(Cause::Refused, pa.strerror(pa.context_errno(session->context)));
                 return;
             }
             session->position = (session->position + chunk) % size_t(pcm.size());
             bytes -= chunk;
+            if (session->position == 0 && session->kind == Kind::Preview) {
+                // Played once: the stream goes once the server has played it all.
+                session->ended = true;
+                if (pa_operation* drain = pa.stream_drain(stream, &Session::OnDrained, session)) {
+                    pa.operation_unref(drain);
+                }
+            }
         }
     }
 
+    static void OnDrained(pa_stream* /*stream*/, int /*success*/, void* userdata)
+    {
+        static_cast<Session*>(userdata)->CloseStream();
+    }
+
     const PulseLibrary& pa;
-    const WaveClip& clip;
+    const std::shared_ptr<const WaveClip> clip;
     const pa_sample_spec format;
-    Complaint& complaint;
+    Reports& reports;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     // Under the loop's lock once the loop runs.
+    Kind kind;
     size_t position = 0;
     bool failed = false;
-    // Whether the stream is wanted; a readied session waits for Play.
-    bool playing = false;
     bool reconnected = false;
+    // A preview that has written its clip to the end.
+    bool ended = false;
 };
 
 PulseAudioRing::PulseAudioRing(QString clipPath, std::string library)
@@ -297,8 +378,8 @@ void PulseAudioRing::PrepareRing()
 {
     const std::lock_guard lock(mutex_);
     // Once loaded, readying means a connection waiting for the ring; there is
-    // none to make without the library or the clip.
-    if (prepareWanted_ || (loaded_ && (!library_ || !clip_ || session_))) {
+    // none to make without the library.
+    if (prepareWanted_ || (loaded_ && (!library_ || session_))) {
         return;
     }
     prepareWanted_ = true;
@@ -309,6 +390,7 @@ void PulseAudioRing::PlayRing()
 {
     const std::lock_guard lock(mutex_);
     playWanted_ = true;
+    ringing_ = true;
     Wake();
 }
 
@@ -317,14 +399,65 @@ void PulseAudioRing::StopRing()
     const std::lock_guard lock(mutex_);
     // A ring asked for and not yet started is dropped with the one that plays.
     playWanted_ = false;
+    ringing_ = false;
+    previewWanted_.reset();
+    ++stops_;
     session_.reset();
+    // The next ring reads its sound afresh: the file may have changed.
+    ringClip_.reset();
+    ringClipSound_.clear();
+}
+
+void PulseAudioRing::SetSound(const QString& sound)
+{
+    const std::lock_guard lock(mutex_);
+    sound_ = sound;
+}
+
+void PulseAudioRing::Preview(const QString& sound)
+{
+    const std::lock_guard lock(mutex_);
+    previewWanted_ = sound;
+    Wake();
+}
+
+QString PulseAudioRing::Check(const QString& sound)
+{
+    return ReadRingSound(sound, clipPath_).problem;
+}
+
+void PulseAudioRing::SetFailureHandler(std::function<void(const QString& reason)> handler)
+{
+    reports_.SetHandler(std::move(handler));
 }
 
 void PulseAudioRing::Run()
 {
+    using Kind = Session::Kind;
     std::unique_lock lock(mutex_);
+    auto retryIn = kFirstRetry;
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || playWanted_ || prepareWanted_; });
+        const auto asked = [this] {
+            return quit_ || playWanted_ || prepareWanted_ || previewWanted_.has_value();
+        };
+        // A ring that is wanted is looked after while it lasts: tried again
+        // when it has lost its server, with a wait that grows.
+        bool retry = false;
+        if (ringing_ && library_ && ringClip_) {
+            const bool alive = session_ && session_->Alive();
+            if (alive) {
+                retryIn = kFirstRetry;
+            }
+            if (!wake_.wait_for(lock, alive ? kLongestRetry : retryIn, asked)) {
+                if (!ringing_ || (session_ && session_->Alive())) {
+                    continue;
+                }
+                retry = true;
+                retryIn = std::min(retryIn * 2, kLongestRetry);
+            }
+        } else {
+            wake_.wait(lock, asked);
+        }
         if (quit_) {
             return;
         }
@@ -333,50 +466,88 @@ void PulseAudioRing::Run()
             lock.unlock();
             std::string error;
             std::unique_ptr<PulseLibrary> library = PulseLibrary::Open(libraryName_, error);
-            std::optional<WaveClip> clip;
-            QFile file(clipPath_);
-            if (file.open(QIODevice::ReadOnly)) {
-                clip = ReadWaveClip(file.readAll());
-            }
+            RingSound builtin = ReadRingSound(QString(), clipPath_);
             lock.lock();
             library_ = std::move(library);
             loadError_ = std::move(error);
-            clip_ = std::move(clip);
+            builtin_ = std::move(builtin.clip);
             loaded_ = true;
             if (!library_) {
-                complaint_.Tell(kUnreachable, loadError_.c_str());
+                reports_.Failed(Cause::NoLibrary, loadError_.c_str());
             }
             continue;
         }
-        const bool play = playWanted_;
+
+        const bool play = playWanted_ || retry;
+        if (library_ && (play || prepareWanted_) && (!ringClip_ || ringClipSound_ != sound_)) {
+            const QString sound = sound_;
+            if (sound.isEmpty()) {
+                ringClip_ = builtin_;
+            } else {
+                const std::uint64_t stops = stops_;
+                lock.unlock();
+                RingSound read = ReadRingSound(sound, clipPath_);
+                lock.lock();
+                if (stops != stops_ || sound != sound_) {
+                    continue;
+                }
+                if (!read.clip) {
+                    // The alarm matters more than its sound.
+                    std::fprintf(stderr,
+                                 "vellidor: the ring's sound %s cannot be played, the built-in "
+                                 "ring sounds instead: %s\n",
+                                 qPrintable(sound), qPrintable(read.problem));
+                    std::fflush(stderr);
+                }
+                ringClip_ = read.clip ? std::move(read.clip) : builtin_;
+            }
+            ringClipSound_ = sound;
+        }
+
+        const bool prepare = prepareWanted_;
+        if (playWanted_) {
+            reports_.Asked();
+        }
         playWanted_ = false;
         prepareWanted_ = false;
-        if (!clip_) {
-            if (play) {
-                complaint_.Tell("its sound clip is unreadable", qPrintable(clipPath_));
-            }
-        } else if (!library_) {
+        if (!library_) {
             // Not on this machine; no later ring will find it either.
-            complaint_.Tell(kUnreachable, loadError_.c_str());
-        } else if (play) {
-            if (!session_ || !session_->Play()) {
-                session_.reset();
-                session_ = Session::Start(*library_, *clip_, complaint_, true);
+            if (play) {
+                reports_.Failed(Cause::NoLibrary, loadError_.c_str());
             }
-        } else if (!session_ || !session_->Alive()) {
+        } else if (play && !ringClip_) {
+            reports_.Failed(Cause::NoClip, qPrintable(clipPath_));
+        } else if (play) {
+            if (!session_ || session_->clip != ringClip_ || !session_->Play()) {
+                session_.reset();
+                session_ = Session::Start(*library_, ringClip_, reports_, Kind::Ring);
+            }
+        } else if (prepare && !ringing_ && ringClip_ &&
+                   (!session_ || !session_->Alive() || session_->clip != ringClip_)) {
             session_.reset();
-            session_ = Session::Start(*library_, *clip_, complaint_, false);
+            session_ = Session::Start(*library_, ringClip_, reports_, Kind::Readied);
         }
+
+        if (previewWanted_ && library_ && !ringing_) {
+            const QString sound = *previewWanted_;
+            previewWanted_.reset();
+            const std::uint64_t stops = stops_;
+            lock.unlock();
+            RingSound read = ReadRingSound(sound, clipPath_);
+            lock.lock();
+            // An alarm comes before a preview.
+            if (stops != stops_ || ringing_ || previewWanted_) {
+                continue;
+            }
+            if (!read.clip) {
+                std::fprintf(stderr, "vellidor: the sound %s cannot be played: %s\n",
+                             qPrintable(sound), qPrintable(read.problem));
+                std::fflush(stderr);
+                continue;
+            }
+            session_.reset();
+            session_ = Session::Start(*library_, std::move(read.clip), reports_, Kind::Preview);
+        }
+        previewWanted_.reset();
     }
 }
-
-void PulseAudioRing::SetSound(const QString& /*sound*/) {}
-
-void PulseAudioRing::Preview(const QString& /*sound*/) {}
-
-QString PulseAudioRing::Check(const QString& /*sound*/)
-{
-    return {};
-}
-
-void PulseAudioRing::SetFailureHandler(std::function<void(const QString& reason)> /*handler*/) {}

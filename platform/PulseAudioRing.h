@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +25,9 @@ struct PulseLibrary;
 // no alarm is due nor fails to start, rather rings silently and says why once,
 // on a machine that lacks it. Connecting happens on that thread too, ahead of
 // the ring when it is readied: an alarm's notification never waits for the
-// sound server, and its sound waits only for its stream.
+// sound server, and its sound waits only for its stream. A ring that loses
+// its server is tried again, soon and then at a steady pace, until it is
+// heard or stopped.
 class PulseAudioRing final : public Ring
 {
 public:
@@ -41,15 +45,41 @@ public:
     void SetSound(const QString& sound) override;
     void Preview(const QString& sound) override;
     QString Check(const QString& sound) override;
+    // The handler must neither call back into the ring nor wait for another thread.
     void SetFailureHandler(std::function<void(const QString& reason)> handler) override;
 
 private:
-    // Shared with the loop threads: whether the user has been told already
-    // that the ring cannot play. Cleared by a ring that plays.
-    struct Complaint
+    // Why a ring cannot be heard.
+    enum class Cause
     {
-        std::atomic<bool> told{false};
-        void Tell(const char* what, const char* reason);
+        NoLibrary,
+        NoClip,
+        Unreachable,
+        Refused,
+    };
+
+    // Shared with the loop threads: what is said of a ring that cannot be
+    // heard. One line on standard error until a ring plays again; the handler
+    // each time a ring asked for fails, and once more when one is heard.
+    class Reports
+    {
+    public:
+        void SetHandler(std::function<void(const QString& reason)> handler);
+        // A ring was asked for: its failure is news.
+        void Asked() { armed_ = true; }
+        void Failed(Cause cause, const char* detail);
+        void Heard();
+
+    private:
+        void Tell(const QString& reason);
+
+        // Held while the handler runs, so that once it is replaced the old
+        // one is never called again.
+        std::mutex handlerMutex_;
+        std::function<void(const QString& reason)> handler_;
+        std::atomic<bool> toldStderr_{false};
+        std::atomic<bool> armed_{false};
+        std::atomic<bool> failing_{false};
     };
     struct Session;
 
@@ -60,19 +90,30 @@ private:
 
     const QString clipPath_;
     const std::string libraryName_;
-    Complaint complaint_;
+    Reports reports_;
     std::mutex mutex_;
     std::condition_variable wake_;
     // What the callers ask of the ring's thread, under mutex_.
     bool prepareWanted_ = false;
     bool playWanted_ = false;
+    // From a PlayRing to the StopRing: the ring is tried until it is heard.
+    bool ringing_ = false;
+    std::optional<QString> previewWanted_;
+    QString sound_;
+    // Counts StopRing, so that what was read meanwhile is not used.
+    std::uint64_t stops_ = 0;
     bool quit_ = false;
     // Filled once by the ring's thread, under mutex_.
     bool loaded_ = false;
     std::unique_ptr<PulseLibrary> library_;
     std::string loadError_;
-    std::optional<WaveClip> clip_;
-    // Made by the ring's thread, readied or ringing; ended by StopRing; under mutex_.
+    std::shared_ptr<const WaveClip> builtin_;
+    // The ring's sound as read for the ring that comes or plays; read again
+    // after a stop. Under mutex_.
+    std::shared_ptr<const WaveClip> ringClip_;
+    QString ringClipSound_;
+    // Made by the ring's thread, readied, ringing or previewing; ended by
+    // StopRing; under mutex_.
     std::unique_ptr<Session> session_;
     std::thread thread_;
 };

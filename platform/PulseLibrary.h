@@ -26,6 +26,7 @@
     X(proplist_sets)                                                                               \
     X(stream_connect_playback)                                                                     \
     X(stream_disconnect)                                                                           \
+    X(stream_drain)                                                                                \
     X(stream_flush)                                                                                \
     X(stream_get_state)                                                                            \
     X(stream_new_with_proplist)                                                                    \

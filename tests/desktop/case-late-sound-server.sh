@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program starts before the sound server (a login that races the sound
 # session). An alarm while there is no server still notifies and says once on
-# standard error that it cannot ring; once the server is up, the next alarm
-# rings.
+# standard error that it cannot ring; once the server is up, the ring still
+# wanted is heard, and so is the next alarm.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin late-sound-server
@@ -27,8 +27,10 @@ dunstctl close-all
 
 desktop_sound_start || fail "the sound server did not start again"
 clock_set "2026-12-15 07:30:58"
-two_received() { [[ "$(dunst_received | grep -c .)" -ge 2 ]]; }
-desktop_wait_for 15 two_received || fail "no second notification: $(dunst_received)"
+# The first alarm's notification was shown again to say that it cannot ring:
+# the second alarm's is the one with its own text.
+second_received() { dunst_received | grep -q '通知内容有声'; }
+desktop_wait_for 15 second_received || fail "no notification for the second alarm: $(dunst_received)"
 expect_loud 1 "the ring once the sound server is up"
 [[ "$(sink_inputs)" == 1 ]] || fail "the ring plays on $(sink_inputs) streams, want one"
 [[ "$(complaints)" == 1 ]] || fail "want one line about the ring, the program said: $(cat "$log")"

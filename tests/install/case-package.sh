@@ -51,10 +51,10 @@ purge() {
 trap 'status=$?; purge; (exit "$status"); case_end' EXIT
 
 # What the package's control says it needs: the libraries found by their
-# shared-library dependencies, and the sound server's client, opened at the
-# first ring and so named by hand.
+# shared-library dependencies, and the sound server's client and the sound
+# file decoder, opened when the ring needs them and so named by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6dbus6 libqt6core6 libpulse0; do
+for needed in libqt6widgets6 libqt6gui6 libqt6dbus6 libqt6core6 libpulse0 libsndfile1; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "the package does not depend on $needed: $depends"
 done

@@ -185,6 +185,20 @@ TEST_F(NotifierTest, NotifyCarriesTheAlarmAsTheServiceExpectsIt)
     EXPECT_EQ(call.expireTimeout, -1);
 }
 
+// An alarm whose ring cannot sound lets the server's own sound be heard, if it
+// has one, and is as urgent as ever.
+TEST_F(NotifierTest, ARingThatCannotSoundLeavesTheServerItsSound)
+{
+    LocalNotification alarm = Alarm(QStringLiteral("07:30:00"), QStringLiteral("开会"));
+    alarm.ringing = true;
+    alarm.ringSilent = true;
+    notifier_.Present(alarm);
+    ASSERT_TRUE(WaitForCalls(1));
+    const NotifyCall& call = server_.calls[0];
+    EXPECT_FALSE(call.hints.contains(QStringLiteral("suppress-sound")));
+    EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 2);
+}
+
 // Alarms stay until acted on (urgency critical), the server adds no sound of
 // its own, and the user can ask for it again after the snooze's minutes.
 TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
@@ -207,13 +221,6 @@ TEST_F(NotifierTest, ARingingAlarmIsCriticalSilentAndOffersSnooze)
     EXPECT_EQ(call.actions[2], u"snooze");
     EXPECT_EQ(call.actions[3], u"5分钟后再提醒");
     EXPECT_EQ(server_.calls[2].actions.value(3), u"10分钟后再提醒");
-
-    // A ring that cannot sound lets the desktop's own sound through.
-    alarm.ringSilent = true;
-    notifier_.Present(alarm);
-    ASSERT_TRUE(WaitForCalls(4));
-    EXPECT_EQ(server_.calls[3].hints.value(QStringLiteral("urgency")).toInt(), 2);
-    EXPECT_FALSE(server_.calls[3].hints.contains(QStringLiteral("suppress-sound")));
 
     server_.EmitSignal(QStringLiteral("ActionInvoked"),
                        {server_.calls[1].replacesId, QStringLiteral("snooze")});

@@ -2,6 +2,7 @@
 #include "PulseAudioRing.h"
 #include "QtPrinters.h"
 #include "ScopedEnv.h"
+#include "SoundFiles.h"
 #include "StderrCapture.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -92,6 +96,57 @@ TEST_F(RingWithoutSoundServer, TellsOnceThatItCannotRing)
         << complaints[0].toStdString();
 }
 
+TEST_F(RingWithoutSoundServer, TheHandlerIsToldOfEachRingAskedForWithTheReason)
+{
+    FailureLog told;
+    const std::unique_ptr<Ring> ring = CreateRing();
+    ring->SetFailureHandler(told.Handler());
+    ring->PrepareRing();
+    for (int alarm = 1; alarm <= 3; ++alarm) {
+        ring->PlayRing();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.Reasons().size() >= alarm; }, 5000));
+        // Tried again meanwhile, without telling again.
+        QTest::qWait(300);
+        if (alarm == 2) {
+            ring->StopRing();
+        }
+    }
+    const QStringList reasons = told.Reasons();
+    ASSERT_EQ(reasons.size(), 3) << reasons.join(u'|').toStdString();
+    for (const QString& reason : reasons) {
+        EXPECT_TRUE(reason.contains(u"声音服务器")) << reason.toStdString();
+    }
+}
+
+// The window takes its handler away as it closes, while the ring's threads
+// may be telling it: once that returns, the handler is not running and is
+// never called again.
+TEST_F(RingWithoutSoundServer, AHandlerTakenAwayIsNeverCalledAgain)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> inside{false};
+    const std::unique_ptr<Ring> ring = CreateRing();
+    for (int round = 0; round < 5; ++round) {
+        ring->SetFailureHandler([&](const QString&) {
+            inside = true;
+            ++calls;
+            // Slow, as a handler may be: long enough to be taken away meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            inside = false;
+        });
+        ring->PlayRing();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000)) << "round " << round;
+        ring->SetFailureHandler(nullptr);
+        EXPECT_FALSE(inside) << "round " << round << ": still running after it was taken away";
+        const int seen = calls;
+        ring->StopRing();
+        ring->PlayRing();
+        QTest::qWait(200);
+        EXPECT_EQ(calls, seen) << "round " << round << ": called after it was taken away";
+        ring->StopRing();
+    }
+}
+
 TEST_F(RingWithoutSoundServer, AnUnreadableClipIsToldOnce)
 {
     const StderrCapture stderrCapture;
@@ -118,8 +173,10 @@ class RingWithoutItsLibrary : public RingWithoutSoundServer,
 TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
 {
     const StderrCapture stderrCapture;
+    FailureLog told;
     {
         PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"), "libvellidor-no-such-sound.so.0");
+        ring.SetFailureHandler(told.Handler());
         if (GetParam()) {
             ring.PrepareRing();
             ASSERT_TRUE(stderrCapture.WaitForComplaints(1)) << "not told until an alarm rings";
@@ -127,9 +184,16 @@ TEST_P(RingWithoutItsLibrary, TellsOnceWhyItCannotRing)
         }
         ring.PlayRing();
         ASSERT_TRUE(stderrCapture.WaitForComplaints(1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.Reasons().size() == 1; }, 5000));
         ring.StopRing();
         ring.PlayRing();
         ring.PlayRing();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.Reasons().size() >= 2; }, 5000))
+            << "the handler was not told of the next ring";
+    }
+    // Readied, no ring was asked for: nothing for the user then.
+    for (const QString& reason : told.Reasons()) {
+        EXPECT_TRUE(reason.contains(u"libvellidor-no-such-sound.so.0")) << reason.toStdString();
     }
     const QStringList complaints = stderrCapture.Complaints();
     ASSERT_EQ(complaints.size(), 1) << complaints.join(u'\n').toStdString();
