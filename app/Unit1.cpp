@@ -5,6 +5,7 @@
 #include "EntryDialogs.h"
 #include "ErrorSink.h"
 #include "Launcher.h"
+#include "ListWatcher.h"
 #include "LoginStart.h"
 #include "Notifier.h"
 #include "Product.h"
@@ -176,6 +177,11 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setMinimumWidth(50);
     StatusBar1->addWidget(StatusPanel0, 1);
+    ListFileNote = new QLabel(QStringLiteral("列表文件已不在，下次更改时重新写入"), StatusBar1);
+    ListFileNote->setObjectName(QStringLiteral("ListFileNote"));
+    ListFileNote->setAccessibleName(QStringLiteral("提醒列表文件状态"));
+    StatusBar1->addWidget(ListFileNote, 1);
+    ListFileNote->hide();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(PlaceOnScreen(size(), screen->availableGeometry()));
@@ -384,6 +390,9 @@ void TForm1::FormCreate()
         });
         // A launcher that cannot be written must not cost the alarm list.
         Guarded([&] { services_.launcher.Write(services_.executablePath, SoftName); });
+        // Another program's change to the list is shown, and rings, at once.
+        auto* watcher = new ListWatcher(AlarmPath(), this);
+        connect(watcher, &ListWatcher::Changed, this, &TForm1::ListFileChanged);
         LoadAlarmList();
         UpdateTrayHint();
         LoadSettings();
@@ -457,8 +466,10 @@ void TForm1::LoadAlarmList()
 {
     // Should the load throw, the file stays unread: no save may replace it.
     alarmWriteBack_ = WriteBack::Unread();
-    const LoadedList loaded = AlarmFile(services_.listCodec).Load(AlarmPath(), AlarmShown());
+    const LoadedList loaded =
+        AlarmFile(services_.listCodec, services_.listCopyPath).Load(AlarmPath(), AlarmShown());
     alarmWriteBack_ = loaded.writeBack;
+    ShowListGone(false);
     ListBox1->clear();
     const QDateTime now = services_.clock.Now();
     for (const QString& line : loaded.lines) {
@@ -473,8 +484,79 @@ void TForm1::LoadAlarmList()
 void TForm1::SaveAlarmList()
 {
     UpdateTrayHint();
-    alarmWriteBack_ = AlarmFile(services_.listCodec)
+    alarmWriteBack_ = AlarmFile(services_.listCodec, services_.listCopyPath)
                           .Save(AlarmPath(), AlarmItems(), alarmWriteBack_, AlarmShown());
+    ShowListGone(false);
+}
+
+void TForm1::ListFileChanged()
+{
+    Guarded([&] {
+        const QString path = AlarmPath();
+        // The window's own save, or another file in the folder.
+        if (alarmWriteBack_.version && !AlarmFile::Changed(path, *alarmWriteBack_.version))
+            return;
+        if (!QFileInfo::exists(path)) {
+            // Not written again from memory behind the user's back: a file
+            // deleted on purpose stays deleted until the list is changed.
+            if (alarmWriteBack_.version && alarmWriteBack_.version->exists)
+                ShowListGone(true);
+            return;
+        }
+        try {
+            LoadAlarmList();
+        } catch (const AppError& e) {
+            // Said at the next command, which it refuses; not once per write.
+            LogError(e.Message());
+            return;
+        }
+        UpdateTrayHint();
+        Replan();
+    });
+}
+
+std::optional<int> TForm1::CatchUpWithFile(int row)
+{
+    const QString path = AlarmPath();
+    if (!alarmWriteBack_.version || !AlarmFile::Changed(path, *alarmWriteBack_.version))
+        return row;
+    if (!QFileInfo::exists(path)) {
+        // Written again from the list on screen once the user has been told.
+        if (!listGone_) {
+            ShowListGone(true);
+            ShowRefusal(QStringLiteral("提醒列表文件已不在：\n%1\n屏幕上的列表还在；再做一次"
+                                       "更改，就按它重新写入这个文件。")
+                            .arg(AlarmShown()));
+            return std::nullopt;
+        }
+        alarmWriteBack_.version = FileVersion{};
+        return row;
+    }
+    const QString entry = row >= 0 ? At(row) : QString();
+    LoadAlarmList();
+    UpdateTrayHint();
+    Replan();
+    if (row < 0)
+        return row;
+    // The command names its entry by its line; the first of equal lines will do.
+    const int found =
+        row < Count() && At(row) == entry ? row : static_cast<int>(AlarmItems().indexOf(entry));
+    if (found < 0) {
+        ShowRefusal(QStringLiteral("这个提醒已不在提醒列表文件中：\n%1\n%2\n"
+                                   "别的程序改过这个文件，现在显示的是文件里的列表。")
+                        .arg(ShownEntry(entry), AlarmShown()));
+        return std::nullopt;
+    }
+    ListBox1->setCurrentRow(found, QItemSelectionModel::ClearAndSelect);
+    return found;
+}
+
+void TForm1::ShowListGone(bool gone)
+{
+    listGone_ = gone;
+    ListFileNote->setToolTip(gone ? AlarmShown() : QString());
+    ListFileNote->setVisible(gone);
+    StatusPanel0->setVisible(!gone);
 }
 
 int TForm1::SelectedRow() const
@@ -738,10 +820,13 @@ void TForm1::StoreEntry(bool replaceSelected)
     }
     ShowTimeFields(store.check.fields);
     SetTextIfChanged(LabeledEditTS, store.message);
+    const std::optional<int> row = CatchUpWithFile(replaceSelected ? SelectedRow() : -1);
+    if (!row)
+        return;
     QString entry = store.entry;
     if (replaceSelected) {
-        if (const int row = SelectedRow(); row >= 0)
-            entry = KeepingRule(entry, EntryOf(ListBox1->item(row)));
+        if (*row >= 0)
+            entry = KeepingRule(entry, EntryOf(ListBox1->item(*row)));
         RemoveSelected();
     }
     AppendEntry(entry);
@@ -770,6 +855,8 @@ void TForm1::Button7Click()
 void TForm1::Button5Click()
 {
     Guarded([&] {
+        if (!CatchUpWithFile(SelectedRow()))
+            return;
         RemoveSelected();
         SaveAlarmList();
     });
@@ -1214,6 +1301,10 @@ void TForm1::SetRepeat(const std::function<bool(EntryRule&)>& choose)
         EntryRule changed = *rule;
         if (!choose(changed) || changed == *rule)
             return;
-        ReplaceEntry(row, EntryWithRule(entry, changed));
+        // A dialog may have been open while the file changed.
+        const std::optional<int> at = CatchUpWithFile(row);
+        if (!at)
+            return;
+        ReplaceEntry(*at, EntryWithRule(entry, changed));
     });
 }

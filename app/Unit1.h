@@ -61,6 +61,9 @@ struct FormServices
     // boot of the machine.
     QString snoozeStatePath;
     QString bootId;
+    // Where a save that has to rewrite the list in place keeps a whole copy of
+    // it first (empty: nowhere).
+    QString listCopyPath;
     // The sound theme's alarm sounds, asked for when the settings are first
     // shown; and the file the user picks as a ring (empty: none picked).
     std::function<QList<RingOption>()> findRings;
@@ -103,6 +106,7 @@ public:
     QTimer* Timer_SYSTIME = nullptr;
     Notifier* NotificationCenter1 = nullptr;
     SettingsPage* TabSheet4 = nullptr; // 设置
+    QLabel* ListFileNote = nullptr;    // in StatusBar1 while the list's file is gone
 
     void FormCreate();
     void Timer_SYSTIMETimer();
@@ -129,6 +133,8 @@ public:
 
     void LoadAlarmList();
     void SaveAlarmList();
+    // The list's file may have been written by another program.
+    void ListFileChanged();
 
     // "退出" was chosen, possibly while a box at start-up ran its own event
     // loop, before the program's loop (which a quit would have ended) began.
@@ -201,6 +207,14 @@ private:
     int Count() const override { return ListBox1->count(); }
     QString At(int row) const override { return EntryOf(ListBox1->item(row)); }
     void ShowRefusal(const QString& text);
+    // Before a command changes the list: another program's change to the file
+    // is read in first. Row names the entry the command acts on (-1: none);
+    // the result is its row in the list as read, or none when the command
+    // must not go on (said in a box).
+    std::optional<int> CatchUpWithFile(int row);
+    // The file is gone: the list stays on screen, and the status says that the
+    // next change writes it again.
+    void ShowListGone(bool gone);
     void CreateSettingsPage();
     void LoadSettings();
     // Takes a change of the settings: applied at once, then saved.
@@ -234,6 +248,7 @@ private:
     bool notifierCreated_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;
+    bool listGone_ = false;
 };
 
 extern QString SoftName;

@@ -185,6 +185,9 @@ int main(int argc, char* argv[])
         .snoozeStatePath =
             list.path.isEmpty() ? QString() : StateFileFor(list.path, QStringLiteral("snoozes")),
         .bootId = BootId(),
+        .listCopyPath = list.path.isEmpty() ? QString()
+                                            : StateFileFor(list.path, QStringLiteral("list-copy"),
+                                                           QStringLiteral(".dat")),
         .findRings =
             [] {
                 QList<RingOption> rings;

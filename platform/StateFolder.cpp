@@ -15,12 +15,11 @@ QString StateFolder()
     return base + u'/' + Product::Name();
 }
 
-QString StateFileFor(const QString& listPath, const QString& kind)
+QString StateFileFor(const QString& listPath, const QString& kind, const QString& suffix)
 {
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(listPath), QCryptographicHash::Sha256).toHex();
-    return StateFolder() + u'/' + kind + u'-' + QString::fromLatin1(hash.left(16)) +
-           QStringLiteral(".json");
+    return StateFolder() + u'/' + kind + u'-' + QString::fromLatin1(hash.left(16)) + suffix;
 }
 
 QString BootId()

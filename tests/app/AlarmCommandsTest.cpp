@@ -8,6 +8,9 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -318,10 +321,19 @@ TEST_F(AlarmCommands, UpFillsTheTimeFieldsFromTheClockAndGotItStopsTheRing)
 
 TEST_F(AlarmCommands, AFailedSaveShowsTheErrorAndKeepsTheListOnScreen)
 {
-    // A folder in the file's place cannot be replaced by a file.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("time.dat")));
+    // No file may grow past a few bytes (a limit that binds root too); a
+    // folder in the file's place would be a change by another program, which
+    // a command reads in rather than saves over.
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     Fill(QStringLiteral("12"), QStringLiteral("30"), QStringLiteral("00"), QStringLiteral("午饭"));
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
     ASSERT_EQ(errors.boxes.size(), 1);
     EXPECT_TRUE(
         errors.boxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(DatPath())))
@@ -329,7 +341,6 @@ TEST_F(AlarmCommands, AFailedSaveShowsTheErrorAndKeepsTheListOnScreen)
     EXPECT_EQ(Items(), QStringList{QStringLiteral("12:30:00=午饭")});
 
     // Once the way is clear, the next save writes out what is on screen.
-    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("time.dat")));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), QStringLiteral("12:30:00=午饭\r\n").toUtf8());
 }

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,7 +69,7 @@ TEST_F(AlarmFileTest, MissingFileIsAnEmptyListAndIsCreatedInAnsi)
     const QString path = PathOf("time.dat");
     const LoadedList loaded = file.Load(path);
     EXPECT_EQ(loaded.lines, QStringList());
-    EXPECT_EQ(loaded.writeBack, WriteBack{});
+    EXPECT_EQ(loaded.writeBack, (WriteBack{TextEncoding::Ansi, std::nullopt, FileVersion{}}));
 
     file.Save(path, {u"07:30:00=开会"_s}, loaded.writeBack);
     EXPECT_EQ(Read(path), "07:30:00=\xE5\xBC\x80\xE4\xBC\x9A\r\n");
@@ -109,9 +112,10 @@ TEST_F(AlarmFileTest, SaveKeepsTheEncodingFoundAtLoad)
         Write(path, c.before);
         AlarmFile file(kUtf8);
         auto [lines, writeBack] = file.Load(path);
-        EXPECT_EQ(writeBack, (WriteBack{c.encoding, std::nullopt}));
+        EXPECT_EQ(writeBack.encoding, c.encoding);
+        EXPECT_EQ(writeBack.keep, std::nullopt);
 
-        file.Save(path, lines, writeBack);
+        writeBack = file.Save(path, lines, writeBack);
         if (c.before.endsWith('\n')) {
             EXPECT_EQ(Read(path), c.before) << "an unchanged list is written back as read";
         }
@@ -121,6 +125,166 @@ TEST_F(AlarmFileTest, SaveKeepsTheEncodingFoundAtLoad)
         EXPECT_EQ(Read(path), c.after);
         EXPECT_EQ(AlarmFile(kUtf8).Load(path).lines, lines);
     }
+}
+
+// Another program wrote the file after it was read: the save refuses rather
+// than lose its lines, and leaves the file as that program left it.
+TEST_F(AlarmFileTest, SaveRefusesAFileChangedSinceItWasReadOrWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool existsAtLoad;
+        std::function<void(const QString&)> change; // after the first save
+        bool refused;
+    };
+    const auto append = [](const QString& p) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("10:00:00=hand\r\n");
+    };
+    // The same length, and the time it had: only the bytes tell.
+    const auto sameLengthSameTime = [](const QString& p) {
+        struct stat before = {};
+        ASSERT_EQ(stat(QFile::encodeName(p).constData(), &before), 0);
+        QByteArray bytes = Read(p);
+        bytes[0] = '1';
+        Write(p, bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0), 0);
+    };
+    const auto renameOver = [](const QString& p) {
+        Write(p + ".new", "07:00:00=hand\r\n");
+        ASSERT_EQ(
+            rename(QFile::encodeName(p + ".new").constData(), QFile::encodeName(p).constData()), 0);
+    };
+    const Case cases[] = {
+        {"written by this program only", true, [](const QString&) {}, false},
+        {"a line added in place", true, append, true},
+        {"same length and time", true, sameLengthSameTime, true},
+        {"renamed over", true, renameOver, true},
+        {"deleted", true, [](const QString& p) { QFile::remove(p); }, true},
+        {"created where there was none", false,
+         [](const QString& p) {
+             QFile::remove(p);
+             Write(p, "07:00:00=hand\r\n");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(u"time-%1.dat"_s.arg(&c - cases));
+        if (c.existsAtLoad)
+            Write(path, "07:00:00=old\r\n");
+        AlarmFile file(kUtf8);
+        WriteBack writeBack = file.Load(path).writeBack;
+        ASSERT_TRUE(writeBack.version);
+        // The save's own write is not a change by another program.
+        writeBack = file.Save(path, {"07:00:00=mine"}, writeBack);
+        if (!c.existsAtLoad)
+            QFile::remove(path);
+        c.change(path);
+        const QByteArray before = Read(path);
+        try {
+            file.Save(path, {"07:00:00=mine", "08:00:00=mine"}, writeBack, u"shown"_s);
+            EXPECT_FALSE(c.refused) << "saved over another program's change";
+            EXPECT_EQ(Read(path), "07:00:00=mine\r\n08:00:00=mine\r\n");
+        } catch (const ListChangedError& e) {
+            EXPECT_TRUE(c.refused) << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), "Cannot create file \"shown\". It was changed by another "
+                                   "program after it was read, so it is left as it is");
+            EXPECT_EQ(Read(path), before);
+        }
+    }
+}
+
+// A save in place cut short leaves its copy: the next load finishes it when
+// the file is as that save left it, and otherwise reads the file as another
+// program left it since. The copy is gone afterwards, unless it is another
+// list's.
+TEST_F(AlarmFileTest, LoadFinishesASaveInPlaceCutShort)
+{
+    const QByteArray old = "07:00:00=old\r\n08:00:00=\xE6\x97\xA7 old list\r\n";
+    const QByteArray longer = "07:00:00=old\r\n09:30:00=a new list, longer than the old\r\n";
+    const QByteArray shorter = "07:00:00=new\r\n";
+    const QByteArray hand = old + "10:00:00=hand\r\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray newBytes;
+        std::optional<QByteArray> file; // as the save left it; none: deleted
+        QByteArray copy = {};           // empty: the save's own copy
+        QByteArray loaded;              // and on disk afterwards
+        bool copyStays = false;
+    };
+    const Case cases[] = {
+        {"nothing written yet", longer, old, {}, longer},
+        {"part way", longer, longer.left(20) + old.mid(20), {}, longer},
+        {"past the old end", longer, longer.left(old.size() + 3), {}, longer},
+        {"written, not yet cut", shorter, shorter + old.mid(shorter.size()), {}, shorter},
+        {"whole", shorter, shorter, {}, shorter},
+        {"changed by another program since", longer, hand, {}, hand},
+        {"part way, then changed",
+         longer,
+         longer.left(20) + "X" + old.mid(21),
+         {},
+         longer.left(20) + "X" + old.mid(21)},
+        {"deleted since", longer, std::nullopt, {}, "<unreadable>"},
+        {"damaged copy", longer, old, "vellidor list copy 1\nrubbish", old},
+        {"another list's copy", longer, old, InPlaceSaveCopy("/elsewhere/time.dat", longer, old),
+         old, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf("time.dat");
+        const QString copy = PathOf("state/list-copy.dat");
+        ASSERT_TRUE(QDir().mkpath(PathOf("state")));
+        QFile::remove(path);
+        if (c.file)
+            Write(path, *c.file);
+        Write(copy, c.copy.isEmpty() ? InPlaceSaveCopy(QFile::encodeName(path), c.newBytes, old)
+                                     : c.copy);
+
+        const LoadedList loaded = AlarmFile(kUtf8, copy).Load(path);
+        EXPECT_EQ(loaded.lines, c.file ? DecodeAlarmText(c.loaded, kUtf8).lines : QStringList());
+        EXPECT_EQ(Read(path), c.loaded);
+        EXPECT_EQ(QFile::exists(copy), c.copyStays);
+        QFile::remove(copy);
+    }
+}
+
+// An immutable folder answers EPERM where a folder without write permission
+// answers EACCES: the save goes in place all the same, by way of the copy.
+TEST_F(AlarmFileTest, ImmutableFolderTakesASaveInPlaceLikeALockedOne)
+{
+    const QString path = PathOf("list/time.dat");
+    const QString copy = PathOf("state/list-copy.dat");
+    ASSERT_TRUE(QDir().mkpath(PathOf("list")));
+    Write(path, "07:00:00=old\r\n");
+    const int folder = open(QFile::encodeName(PathOf("list")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    int flags = 0;
+    ASSERT_EQ(ioctl(folder, FS_IOC_GETFLAGS, &flags), 0);
+    const int unlocked = flags;
+    flags |= FS_IMMUTABLE_FL;
+    if (ioctl(folder, FS_IOC_SETFLAGS, &flags) != 0) {
+        close(folder);
+        GTEST_SKIP() << "cannot make a folder immutable here";
+    }
+    AlarmFile file(kUtf8, copy);
+    const QString error = ErrorOf([&] {
+        file.Save(path, {"07:00:00=old", u"08:00:00=新"_s}, file.Load(path).writeBack);
+    });
+    ioctl(folder, FS_IOC_SETFLAGS, &unlocked);
+    close(folder);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Read(path), "07:00:00=old\r\n08:00:00=\xE6\x96\xB0\r\n");
+    EXPECT_EQ(
+        QDir(PathOf("list")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"time.dat"});
+    EXPECT_EQ(
+        QDir(PathOf("state")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{});
 }
 
 TEST_F(AlarmFileTest, DeletingTheLastEntryLeavesAnEmptyFile)
@@ -494,7 +658,9 @@ TEST_F(AlarmFileTest, ReadOnlyFolderStillTakesASaveIntoAWritableFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
+        QTemporaryDir state;
+        ASSERT_TRUE(dir.isValid() && state.isValid());
+        ASSERT_TRUE(QFile::setPermissions(state.path(), QFileDevice::Permissions(0x7777)));
         const QString path = dir.filePath("time.dat");
         const QByteArray old = "07:00:00=old\r\n";
         if (c.exists) {
@@ -512,7 +678,7 @@ TEST_F(AlarmFileTest, ReadOnlyFolderStillTakesASaveIntoAWritableFile)
         const ChildResult result =
             RunInChild([&] { return BecomeNobody(dir.path()); },
                        [&] {
-                           AlarmFile file(kUtf8);
+                           AlarmFile file(kUtf8, state.filePath("list-copy.dat"));
                            WriteBack writeBack;
                            const QString loaded =
                                ErrorOf([&] { writeBack = file.Load(path).writeBack; });
@@ -539,6 +705,10 @@ TEST_F(AlarmFileTest, ReadOnlyFolderStillTakesASaveIntoAWritableFile)
         EXPECT_EQ(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             c.exists ? QStringList{"time.dat"} : QStringList{});
+        EXPECT_EQ(
+            QDir(state.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{})
+            << "the copy of the list stays behind";
     }
 }
 

@@ -7,11 +7,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <grp.h>
+#include <iostream>
 #include <random>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -27,19 +32,29 @@ QByteArray ReadAll(const QString& path)
     return f.readAll();
 }
 
-// Starts the save loop and returns once it has begun saving.
-pid_t StartSaveLoop(const QString& path)
+// Starts the save loop and returns once it has begun saving. With a copy
+// path it saves the large lists, as nobody when run as root: permissions bind
+// only another user.
+pid_t StartSaveLoop(const QString& path, const QString& copy = {})
 {
     int out[2];
     if (pipe(out) != 0)
         return -1;
     const QByteArray file = path.toLocal8Bit();
+    const QByteArray copyFile = copy.toLocal8Bit();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(SAVE_LOOP_PATH, SAVE_LOOP_PATH, file.constData(), static_cast<char*>(nullptr));
+        if (!copy.isEmpty() && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        if (copy.isEmpty())
+            execl(SAVE_LOOP_PATH, SAVE_LOOP_PATH, file.constData(), static_cast<char*>(nullptr));
+        else
+            execl(SAVE_LOOP_PATH, SAVE_LOOP_PATH, file.constData(), copyFile.constData(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -89,6 +104,81 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
     EXPECT_TRUE(loaded.lines == a || loaded.lines == b);
     EXPECT_NO_THROW(next.Save(path, a, loaded.writeBack));
     EXPECT_EQ(next.Load(path).lines, a);
+}
+
+// A folder that takes no new file, holding a time.dat its user may write: each
+// save rewrites the file in place. Killed at any moment, a save still leaves
+// one whole list for the next load.
+TEST(CrashSafeSave, KilledWhileRewritingInPlaceLeavesOneWholeList)
+{
+    QTemporaryDir listDir;
+    QTemporaryDir stateDir;
+    ASSERT_TRUE(listDir.isValid() && stateDir.isValid());
+    const QString path = listDir.filePath(QStringLiteral("time.dat"));
+    const QString copy = stateDir.filePath(QStringLiteral("list-copy.dat"));
+    const QStringList a = LargeSaveListA();
+    const QStringList b = LargeSaveListB();
+    AlarmFile writer(QByteArrayLiteral("UTF-8"));
+    const auto started = std::chrono::steady_clock::now();
+    writer.Save(path, a, WriteBack{});
+    const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                     QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(path, all));
+    ASSERT_TRUE(QFile::setPermissions(stateDir.path(), all | enter));
+    ASSERT_TRUE(QFile::setPermissions(listDir.path(), QFileDevice::ReadOwner |
+                                                          QFileDevice::ReadGroup |
+                                                          QFileDevice::ReadOther | enter));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(listDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+    });
+
+    std::mt19937 random(20261216);
+    // From the loop's start up to some saves into it.
+    std::uniform_int_distribution<long> delayUs(0, 6 * saveUs);
+    int sawA = 0;
+    int sawB = 0;
+    int torn = 0;
+    int damaged = 0;
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const pid_t pid = StartSaveLoop(path, copy);
+        ASSERT_GT(pid, 0) << "save loop did not start";
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "save loop ended by itself in round " << round;
+        ASSERT_EQ(QDir(listDir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("time.dat")})
+            << "a save made a file in the locked folder";
+
+        // As it is on disk, and as the next start loads it.
+        if (const QStringList onDisk = writer.Load(path).lines; onDisk != a && onDisk != b)
+            ++torn;
+        AlarmFile reader(QByteArrayLiteral("UTF-8"), copy);
+        QStringList loaded;
+        ASSERT_NO_THROW(loaded = reader.Load(path).lines) << "round " << round;
+        if (loaded == a)
+            ++sawA;
+        else if (loaded == b)
+            ++sawB;
+        else
+            ++damaged;
+        // The next round starts from a whole list.
+        if (loaded != a && loaded != b)
+            writer.Save(path, a, WriteBack{});
+    }
+    std::cout << "in place: " << kRounds << " kills, " << torn << " lists torn on disk, " << damaged
+              << " damaged at the next load; " << sawA << " whole A, " << sawB
+              << " whole B (one save " << saveUs / 1000 << " ms)\n";
+    EXPECT_EQ(damaged, 0);
+    EXPECT_GT(sawA, 0);
+    EXPECT_GT(sawB, 0);
 }
 
 class FullDisk : public ::testing::Test

@@ -30,6 +30,13 @@ inline void PrintTo(const WriteBack& writeBack, std::ostream* os)
         *os << ", kept: ";
         PrintTo(*writeBack.keep, os);
     }
+    if (writeBack.version) {
+        const FileVersion& v = *writeBack.version;
+        if (v.exists)
+            *os << ", read: inode " << v.inode << ", " << v.size << " bytes";
+        else
+            *os << ", read: no file";
+    }
     *os << '}';
 }
 

@@ -69,6 +69,7 @@ protected:
             .settingsFallbackPath = dir.filePath(QStringLiteral("config/vellidor.ini")),
             .snoozeStatePath = dir.filePath(QStringLiteral("state/snoozes.json")),
             .bootId = bootId,
+            .listCopyPath = dir.filePath(QStringLiteral("state/list-copy.dat")),
             .findRings = [this] { return themeRings; },
             .chooseSoundFile = [this](QWidget*) { return chosenSoundFile; },
         });

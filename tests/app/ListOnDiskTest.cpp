@@ -1,0 +1,153 @@
+// The list on disk and the list on screen: another program's change to the
+// file is never lost to a command of the window.
+
+#include "WindowFixture.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray kBefore = "07:00:00=起床\r\n12:00:00=午饭\r\n"_ba;
+// A line added with an editor while the program runs, before the entry the
+// commands act on: its row moves.
+const QByteArray kEdited = "07:00:00=起床\r\n09:00:00=手写\r\n12:00:00=午饭\r\n"_ba;
+
+void FillFields(TForm1& f, const QString& h, const QString& m, const QString& s,
+                const QString& message)
+{
+    f.Edit1->setText(h);
+    f.Edit2->setText(m);
+    f.Edit3->setText(s);
+    f.LabeledEditTS->setText(message);
+}
+
+struct Command
+{
+    const char* name;
+    std::function<void(TForm1&)> run; // on the list as first loaded
+    QByteArray after;
+    friend void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandAfterAnOutsideChange : public WindowTest, public testing::WithParamInterface<Command>
+{};
+
+TEST_P(CommandAfterAnOutsideChange, KeepsTheOutsideLineAndActsOnTheEntryItNamed)
+{
+    WriteDat(kBefore);
+    TForm1& f = Open();
+    f.show();
+    WriteDat(kEdited);
+    GetParam().run(f);
+    EXPECT_EQ(DatBytes(), GetParam().after);
+    EXPECT_EQ(Items(), DecodeAlarmText(GetParam().after, listCodec).lines);
+    EXPECT_TRUE(errors.boxes.isEmpty() && errors.refusals.isEmpty())
+        << (errors.boxes + errors.refusals).join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandAfterAnOutsideChange,
+    testing::Values(Command{"Add",
+                            [](TForm1& f) {
+                                FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
+                                QTest::mouseClick(f.Button3, Qt::LeftButton);
+                            },
+                            kEdited + "18:00:00=下班\r\n"_ba},
+                    Command{"Delete",
+                            [](TForm1& f) {
+                                f.ListBox1->setCurrentRow(1); // 午饭
+                                QTest::mouseClick(f.Button5, Qt::LeftButton);
+                            },
+                            "07:00:00=起床\r\n09:00:00=手写\r\n"_ba},
+                    Command{"Edit",
+                            [](TForm1& f) {
+                                f.ListBox1->setCurrentRow(1);
+                                f.ListBox1DblClick(); // offers 修改
+                                FillFields(f, u"12"_s, u"30"_s, u"00"_s, u"午饭"_s);
+                                QTest::mouseClick(f.Button7, Qt::LeftButton);
+                            },
+                            "07:00:00=起床\r\n09:00:00=手写\r\n12:30:00=午饭\r\n"_ba}),
+    [](const testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, ACommandOnAnEntryGoneFromTheFileIsRefusedNamingTheFile)
+{
+    WriteDat(kBefore);
+    TForm1& f = Open();
+    const QByteArray outside = "07:00:00=起床\r\n09:00:00=手写\r\n"_ba;
+    WriteDat(outside);
+    f.ListBox1->setCurrentRow(1); // 午饭, no longer in the file
+    f.Button5Click();
+    ASSERT_EQ(errors.refusals.size(), 1);
+    EXPECT_TRUE(errors.refusals[0].contains(DatPath())) << errors.refusals[0].toStdString();
+    EXPECT_EQ(DatBytes(), outside);
+    EXPECT_EQ(Items(), DecodeAlarmText(outside, listCodec).lines);
+}
+
+// Deleted by another program, the file is not written again from memory until
+// the user, told so, changes the list; the list stays on screen meanwhile.
+TEST_F(WindowTest, AListFileDeletedStaysOnScreenAndIsWrittenAgainAtTheNextChange)
+{
+    for (const bool watcherSawIt : {true, false}) {
+        SCOPED_TRACE(watcherSawIt ? "the watcher saw it" : "a command found it");
+        errors.refusals.clear();
+        WriteDat(kBefore);
+        TForm1& f = Open();
+        QLabel* note = f.findChild<QLabel*>(u"ListFileNote"_s);
+        ASSERT_TRUE(note);
+        ASSERT_TRUE(QFile::remove(DatPath()));
+        if (watcherSawIt) {
+            f.ListFileChanged();
+            f.ListFileChanged();
+            EXPECT_TRUE(errors.refusals.isEmpty())
+                << "a box for a change nobody made in the window";
+        } else {
+            FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
+            f.Button3Click();
+            ASSERT_EQ(errors.refusals.size(), 1);
+            EXPECT_TRUE(errors.refusals[0].contains(DatPath()));
+        }
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(DatBytes(), "<missing>");
+        EXPECT_EQ(Items(), DecodeAlarmText(kBefore, listCodec).lines);
+
+        FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
+        f.Button3Click();
+        EXPECT_EQ(DatBytes(), kBefore + "18:00:00=下班\r\n"_ba);
+        EXPECT_TRUE(note->isHidden());
+        EXPECT_TRUE(errors.boxes.isEmpty()) << errors.boxes.join(u'\n').toStdString();
+    }
+}
+
+// What another program writes is read in, and what it adds rings.
+TEST_F(WindowTest, AListChangedOnDiskIsReloadedAndItsNewEntryRings)
+{
+    const QDateTime start(QDate(2026, 12, 15), QTime(7, 59, 58));
+    OpenTicking("07:00:00=起床\r\n"_ba, start);
+    WriteDat("07:00:00=起床\r\n08:00:00=手写\r\n"_ba);
+    form->ListFileChanged();
+    EXPECT_EQ(Items(), (QStringList{u"07:00:00=起床"_s, u"08:00:00=手写"_s}));
+    TickAt(start.addSecs(2));
+    ASSERT_TRUE(notifier);
+    ASSERT_EQ(notifier->presented.size(), 1);
+    EXPECT_EQ(notifier->presented[0].alertBody, u"通知内容手写"_s);
+}
+
+// The window's own save is no change by another program: nothing is read
+// again, so the selection stays.
+TEST_F(WindowTest, TheWindowsOwnSaveIsNotReadAgain)
+{
+    WriteDat(kBefore);
+    TForm1& f = Open();
+    FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
+    f.Button3Click();
+    f.ListBox1->setCurrentRow(1);
+    f.ListFileChanged();
+    EXPECT_EQ(f.ListBox1->currentRow(), 1);
+    EXPECT_EQ(f.ListBox1->selectedItems().size(), 1);
+}
+
+} // namespace
