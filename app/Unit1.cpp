@@ -446,10 +446,19 @@ void TForm1::AppendEntry(const QString& entry)
 void TForm1::ShowEntry(QListWidgetItem* item, const QDateTime& now) const
 {
     const QString entry = EntryOf(item);
-    item->setText(ShownEntry(EntryInWords(entry, now)));
-    item->setForeground(EntryIsDormant(entry, now)
-                            ? ListBox1->palette().brush(QPalette::Disabled, QPalette::Text)
-                            : QBrush());
+    ShowEntry(item, entry, ReadEntryRule(entry), now);
+}
+
+void TForm1::ShowEntry(QListWidgetItem* item, const QString& entry,
+                       const std::optional<EntryRule>& rule, const QDateTime& now) const
+{
+    item->setText(ShownEntry(EntryInWords(entry, rule, now)));
+    // Only greyed items carry a colour: a hundred thousand empty brushes
+    // would cost the start as much as the texts.
+    if (EntryIsDormant(rule, now))
+        item->setForeground(ListBox1->palette().brush(QPalette::Disabled, QPalette::Text));
+    else if (item->data(Qt::ForegroundRole).isValid())
+        item->setData(Qt::ForegroundRole, QVariant());
 }
 
 void TForm1::ReplaceEntry(int row, const QString& entry)
@@ -472,13 +481,17 @@ void TForm1::LoadAlarmList()
     ShowListGone(false);
     ListBox1->clear();
     const QDateTime now = services_.clock.Now();
+    // Each line is read once, for the list and the schedule alike.
+    std::vector<std::optional<EntryRule>> rules;
+    rules.reserve(size_t(loaded.lines.size()));
     for (const QString& line : loaded.lines) {
+        rules.push_back(ReadEntryRule(line));
         auto* item = new QListWidgetItem();
         item->setData(Qt::UserRole, line);
-        ShowEntry(item, now);
+        ShowEntry(item, line, rules.back(), now);
         ListBox1->addItem(item);
     }
-    schedule_.Reloaded();
+    schedule_.Reloaded(rules);
 }
 
 void TForm1::SaveAlarmList()

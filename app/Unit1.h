@@ -199,6 +199,8 @@ private:
     // The item's text and look: the entry in words, greyed while it cannot
     // ring; the item keeps the line as stored.
     void ShowEntry(QListWidgetItem* item, const QDateTime& now) const;
+    void ShowEntry(QListWidgetItem* item, const QString& entry,
+                   const std::optional<EntryRule>& rule, const QDateTime& now) const;
     // Writes the entry at row anew, saved like any other change.
     void ReplaceEntry(int row, const QString& entry);
     void ShowEntryMenu(const QPoint& at);

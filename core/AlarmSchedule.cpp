@@ -34,6 +34,11 @@ void AlarmSchedule::Reloaded()
     rules.reserve(size_t(rows_.Count()));
     for (int row = 0; row < rows_.Count(); ++row)
         rules.push_back(ReadEntryRule(rows_.At(row)));
+    Reloaded(rules);
+}
+
+void AlarmSchedule::Reloaded(const std::vector<std::optional<EntryRule>>& rules)
+{
     index_.Assign(rules);
     next_.reset();
     DropSnoozesOfEntriesGone();

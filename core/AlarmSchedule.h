@@ -107,6 +107,8 @@ public:
     // The rows changed, and how; told after the change. A snoozed alarm
     // whose entry is gone does not come back.
     void Reloaded();
+    // The same with the rows' rules read already, one for each row in order.
+    void Reloaded(const std::vector<std::optional<EntryRule>>& rules);
     void Appended();
     void Removed(int row);
     void Replaced(int row);

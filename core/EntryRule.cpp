@@ -201,7 +201,12 @@ bool Past(const EntryRule& rule, const QDateTime& now)
 
 QString EntryInWords(const QString& entry, const QDateTime& now)
 {
-    const std::optional<EntryRule> rule = ReadEntryRule(entry);
+    return EntryInWords(entry, ReadEntryRule(entry), now);
+}
+
+QString EntryInWords(const QString& entry, const std::optional<EntryRule>& rule,
+                     const QDateTime& now)
+{
     if (!rule || (rule->repeat == EntryRule::Repeat::Daily && !rule->paused))
         return entry;
     QString words;
@@ -239,6 +244,10 @@ QString KeepingRule(const QString& newEntry, const QString& replaced)
 
 bool EntryIsDormant(const QString& entry, const QDateTime& now)
 {
-    const std::optional<EntryRule> rule = ReadEntryRule(entry);
+    return EntryIsDormant(ReadEntryRule(entry), now);
+}
+
+bool EntryIsDormant(const std::optional<EntryRule>& rule, const QDateTime& now)
+{
     return rule && (rule->paused || Past(*rule, now));
 }

@@ -61,6 +61,9 @@ QString RepeatInWords(const EntryRule& rule, QDate today);
 // stored, the others in words ("07:00:00 工作日 起床", "12月24日 09:30:00 聚餐"),
 // a paused one or a dated one whose moment has passed saying so first.
 QString EntryInWords(const QString& entry, const QDateTime& now);
+// The same with the entry's rule read already (a whole list is read once).
+QString EntryInWords(const QString& entry, const std::optional<EntryRule>& rule,
+                     const QDateTime& now);
 
 // The time fields the pick command fills from an entry: those of its clock
 // part, without a pause mark or a repeat.
@@ -73,3 +76,4 @@ QString KeepingRule(const QString& newEntry, const QString& replaced);
 
 // Paused, or dated and past: the list shows it greyed.
 bool EntryIsDormant(const QString& entry, const QDateTime& now);
+bool EntryIsDormant(const std::optional<EntryRule>& rule, const QDateTime& now);
