@@ -55,7 +55,7 @@ usage() {
 runs=5
 idle=60
 alarms=10
-startups=3
+startups=6
 sizes=1000,10000,100000
 settle=10
 vellidor=
@@ -546,7 +546,8 @@ measure_alarms() {
 
 
 # Lists of 0, 3 and each of SIZES entries, one copy of Vellidor each: its
-# start-up, 添加 and 删除, then all hidden together for one idle window.
+# start-up, 添加 and 删除 (the copies started before stay shown, beneath it);
+# then all hidden together for one idle window.
 measure_scale() {
     PID_OF=()
     WIN_OF=()
@@ -591,8 +592,12 @@ measure_scale() {
             { fail "$key: after 添加 and 删除 time.dat holds $(grep -c . "$dir/time.dat") entries, not $n"; return 1; }
         note "run $run: $n entries, 添加 and 删除 done"
 
-        hide_vellidor "$key" || return 1
-        idlers+=("$key=${PID_OF[$key]}")
+        idlers=("$key=${PID_OF[$key]}" "${idlers[@]}")
+    done
+    # Hidden in quick succession, the window on top first (it was mapped
+    # last), so that each idle window begins as long after its own hide.
+    for key in "${idlers[@]}"; do
+        hide_vellidor "${key%%=*}" || return 1
     done
     note "run $run: idle ${idle} s with the ${#idlers[@]} lists hidden"
     measure_idle hidden "${idlers[@]}" || return 1
@@ -776,7 +781,7 @@ table() {
     local missed_targets=() undecided=() item
     for item in "${VERDICTS[@]}"; do
         case ${item%%|*} in
-        MISSED) missed_targets+=("${item#*|}") ;;
+        MISSED*) missed_targets+=("${item#*|}") ;;
         FAILED*) missed_targets+=("${item#*|} (no figure)"); fail "no figure for '${item#*|}'" ;;
         undecided*) undecided+=("${item#*|}") ;;
         esac
