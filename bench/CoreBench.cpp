@@ -1,6 +1,8 @@
 #include "AlarmEntry.h"
 #include "AlarmFile.h"
+#include "AlarmSchedule.h"
 #include "Clock.h"
+#include "StringListRows.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -24,6 +26,69 @@ QStringList Entries(int count)
     }
     return entries;
 }
+
+// Entries of every form in turn, spread over the day: daily, on weekdays,
+// dated, paused. The same mix measure.sh writes for its scale runs.
+QStringList MixedEntries(int count)
+{
+    QStringList entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int second = (i * 7919) % 86400;
+        const QString time = QStringLiteral("%1:%2:%3")
+                                 .arg(second / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(second % 60, 2, 10, QLatin1Char('0'));
+        const QString text = QStringLiteral("提醒%1").arg(i);
+        switch (i % 4) {
+        case 0:
+            entries.append(time + u'=' + text);
+            break;
+        case 1:
+            entries.append(time + QStringLiteral("/12345=") + text);
+            break;
+        case 2:
+            entries.append(time + QStringLiteral("/2027-01-05=") + text);
+            break;
+        default:
+            entries.append(u'#' + time + u'=' + text);
+            break;
+        }
+    }
+    return entries;
+}
+
+// The schedule's tick, a second on each time, over a large list of every
+// form: the next ring is found once and looked for again only after it had
+// its turn, so a tick stays in microseconds whatever the list's length.
+void BM_ScheduleTick(benchmark::State& state)
+{
+    StringListRows rows;
+    rows.entries = MixedEntries(static_cast<int>(state.range(0)));
+    AlarmSchedule schedule(rows);
+    schedule.Reloaded();
+    QDateTime wall(QDate(2027, 1, 4), QTime(7, 0, 0, 20));
+    qint64 monotonicMs = 1'000'000;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(schedule.Tick({wall, monotonicMs}));
+        wall = wall.addSecs(1);
+        monotonicMs += 1000;
+    }
+}
+BENCHMARK(BM_ScheduleTick)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// A whole list read into the index, as at start and after 更新.
+void BM_ScheduleReloaded(benchmark::State& state)
+{
+    StringListRows rows;
+    rows.entries = MixedEntries(static_cast<int>(state.range(0)));
+    AlarmSchedule schedule(rows);
+    for (auto _ : state) {
+        schedule.Reloaded();
+        benchmark::DoNotOptimize(schedule.Index().Count());
+    }
+}
+BENCHMARK(BM_ScheduleReloaded)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_MatchOneSecond(benchmark::State& state)
 {

@@ -1,22 +1,22 @@
 // The floor that Vellidor's whole-program figures are measured against: the
-// least a Qt Widgets program with a ticking clock costs. One window, a list,
-// a label set once a second; nothing else.
+// least a Qt Widgets program with this window's Chinese text and a ticking
+// clock costs. One window of Vellidor's size in Vellidor's fonts, its
+// captions in a label drawn once, and a clock label set once a second.
+// Both labels have fixed sizes and no layout, so a tick repaints the clock's
+// few pixels and relays nothing out. A click anywhere hides the window, as
+// "托盘" hides Vellidor's; hidden, it does nothing at all.
 //
-//   vellidor_floor [--hidden-label] [--hide-window] [--at X,Y]
+//   vellidor_floor [--hide-window] [--at X,Y]
 //
-// --hidden-label  the label sits on the second tab, which is never shown, so
-//                 the tick changes its text but nothing is repainted
-// --hide-window   the window is never shown (the timer still ticks)
+// --hide-window   the window is never shown
 // --at X,Y        where the window's top-left corner goes
 
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
-#include <QListWidget>
 #include <QPoint>
-#include <QTabWidget>
 #include <QTime>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -35,62 +35,99 @@ bool ParsePoint(const QString& text, QPoint* point)
     return okX && okY;
 }
 
+// Vellidor's window font: SimSun where there is one, else the CJK fonts a
+// Linux desktop carries.
+QFont SongTi(int pixelSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Droid Sans Fallback")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+class FloorWindow final : public QWidget
+{
+public:
+    FloorWindow()
+    {
+        setWindowTitle(QStringLiteral("vellidor-floor"));
+        setFont(SongTi(12));
+        setFixedSize(335, 508);
+
+        auto* captions = new QLabel(this);
+        captions->setWordWrap(true);
+        captions->setText(QStringLiteral(
+            "小时 分钟 秒 添加 编辑 当前时间 填入当前时间 提示内容 删除 知道了 提醒列表 "
+            "倒计时闹铃 倒计时 开始 关于 更新 退出 托盘 07:30:00=开会 12:00:00=午饭"));
+        captions->setGeometry(10, 10, 315, 120);
+
+        clock_ = new QLabel(this);
+        clock_->setFont(SongTi(16));
+        clock_->setGeometry(10, 140, 100, 24);
+        // A fixed size: a new text repaints the label and asks no layout.
+        clock_->setFixedSize(clock_->size());
+
+        timer_ = new QTimer(this);
+        timer_->setTimerType(Qt::PreciseTimer);
+        connect(timer_, &QTimer::timeout, this, &FloorWindow::Tick);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        Tick();
+    }
+
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        timer_->stop();
+    }
+
+    void mousePressEvent(QMouseEvent*) override { hide(); }
+
+private:
+    void Tick()
+    {
+        const QTime now = QTime::currentTime();
+        clock_->setText(now.toString(QStringLiteral("hh:mm:ss")));
+        // Just past the next second, as a clock that shows seconds wakes.
+        timer_->start(1000 - now.msec() + 5);
+    }
+
+    QLabel* clock_ = nullptr;
+    QTimer* timer_ = nullptr;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // As Vellidor does: a repaint then sends no shared-memory completion
+    // event back, which would wake the program once more per frame.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
-    bool hiddenLabel = false;
     bool hideWindow = false;
     QPoint at(20, 20);
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--hidden-label")) {
-            hiddenLabel = true;
-        } else if (args[i] == QLatin1String("--hide-window")) {
+        if (args[i] == QLatin1String("--hide-window")) {
             hideWindow = true;
         } else if (args[i] == QLatin1String("--at") && i + 1 < args.size() &&
                    ParsePoint(args[i + 1], &at)) {
             ++i;
         } else {
-            std::fprintf(stderr,
-                         "usage: vellidor_floor [--hidden-label] [--hide-window] [--at X,Y]\n");
+            std::fprintf(stderr, "usage: vellidor_floor [--hide-window] [--at X,Y]\n");
             return 2;
         }
     }
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("vellidor-floor"));
-    // As large as Vellidor's window, so both flush the same area when shown.
-    window.resize(335, 508);
+    FloorWindow window;
     window.move(at);
-
-    auto* tabs = new QTabWidget(&window);
-    (new QVBoxLayout(&window))->addWidget(tabs);
-    auto* listPage = new QWidget(tabs);
-    auto* listLayout = new QVBoxLayout(listPage);
-    auto* labelPage = new QWidget(tabs);
-    auto* labelLayout = new QVBoxLayout(labelPage);
-    tabs->addTab(listPage, QStringLiteral("闹铃"));
-    tabs->addTab(labelPage, QStringLiteral("时钟"));
-
-    auto* list = new QListWidget(listPage);
-    // Chinese text, as in Vellidor's list, so the same CJK font is loaded.
-    for (const char* entry : {"07:30:00=开会", "12:00:00=午饭", "18:45:30=回家"})
-        list->addItem(QString::fromUtf8(entry));
-    listLayout->addWidget(list);
-
-    auto* label = new QLabel(hiddenLabel ? labelPage : listPage);
-    (hiddenLabel ? labelLayout : listLayout)->addWidget(label);
-    const auto tick = [label] {
-        label->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-    };
-    tick();
-    QTimer timer;
-    timer.setInterval(1000);
-    QObject::connect(&timer, &QTimer::timeout, label, tick);
-    timer.start();
-
     if (!hideWindow)
         window.show();
     return QApplication::exec();

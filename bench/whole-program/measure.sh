@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
-# Whole-program figures: the release Vellidor, unmodified, against a bare Qt
-# Widgets floor (vellidor_floor), both measured in the same run on a private
-# headless desktop (scripts/desktop-session.sh). Builds nothing.
+# Whole-program figures: the release Vellidor, unmodified, against a floor
+# (vellidor_floor: the least a Qt Widgets program with this window's Chinese
+# text and a ticking clock costs), on a private headless desktop
+# (scripts/desktop-session.sh). Builds nothing.
 #
 #   measure.sh [--build DIR | --vellidor EXE --floor EXE] [--runs N] [--quick]
-#              [--idle SECONDS] [--alarms N] [--out DIR]
+#              [--idle SECONDS] [--alarms N] [--startups N] [--sizes N,N,...]
+#              [--out DIR]
+#   measure.sh --report DIR    the table again, from the figures kept in DIR
 #
-# Each run starts a fresh desktop and measures, for Vellidor and the floor:
-#   - time from exec to the main window being mapped (MapNotify seen on the
-#     root window, against a timestamp taken just before exec);
-#   - RSS and PSS 10 s after exec (smaps_rollup);
-#   - CPU seconds (utime+stime) and context switches (voluntary+involuntary,
-#     summed over the threads) over an idle window, twice: window shown with
-#     its clock ticking, and hidden (Vellidor with its "托盘" button, the floor
-#     with its label on a tab that is never shown);
-#   - alarm latency (Vellidor only): entries a few seconds ahead, one every 2
-#     or 3 s; for each, the time from its wall-clock second to the Notify call
-#     seen on the session bus and to the new stream on the sound server.
-#     Each alarm is acknowledged through its notification's action a second
-#     later, as a user would, so the next one starts from silence. The first
-#     alarm after start is also reported apart from the later ones: whatever
-#     the program put off at start, it may pay for there.
-# Prints medians with min-max, ratios to the floor and the targets. Exits 0
-# when every figure was obtained (whether or not the targets are met), 1 when
-# measuring failed, 2 on a usage error.
+# A run starts a fresh desktop and takes, Vellidor and the floor in turn
+# (who goes first alternates), so that each figure comes as a pair taken
+# under the same load of the machine:
+#   - start-up: exec to the main window mapped (MapNotify on the root
+#     window), --startups pairs a run;
+#   - memory 10 s after exec: RSS, PSS and USS (Private_Clean+Private_Dirty
+#     of smaps_rollup);
+#   - an idle window with both windows shown, then one with both hidden
+#     (Vellidor with its "托盘" button, the floor with a click): per thread
+#     (named from /proc/PID/task/*/comm) its wakeups (voluntary context
+#     switches) and CPU time (schedstat), per minute;
+#   - alarm latency (Vellidor alone): entries a few seconds ahead, one every
+#     2 or 3 s; from each alarm's wall-clock second to the Notify call on the
+#     session bus and to the new stream on the sound server, each alarm
+#     acknowledged through its notification a second later;
+#   - a scale run (Vellidor alone): lists of 0, 3 and --sizes entries of
+#     every form (daily, weekdays, dated, paused), none due within the hour,
+#     ascending in odd runs and descending in even ones: start-up to mapped;
+#     添加 and 删除 clicked with real X input where the accessibility tree
+#     puts them, from the click to time.dat replaced, as wall time and CPU of
+#     the process; then all of them hidden together for one idle window, CPU
+#     per minute.
+# The table gives, per target, the median and the spread (min-max) of the
+# per-run values, or of the ratios of the pairs; a verdict only when at
+# least three runs were taken and the whole spread lies on one side of the
+# target, else "undecided, more runs". Exits 0 when every figure was obtained
+# (whether or not the targets are met), 1 when measuring failed, 2 on a
+# usage error.
 
 set -uo pipefail
 
@@ -34,61 +47,89 @@ source "$ROOT/scripts/desktop-session.sh"
 
 usage() {
     echo "usage: measure.sh [--build DIR | --vellidor EXE --floor EXE] [--runs N] [--quick]" >&2
-    echo "                  [--idle SECONDS] [--alarms N] [--out DIR]" >&2
+    echo "                  [--idle SECONDS] [--alarms N] [--startups N] [--sizes N,N,...] [--out DIR]" >&2
+    echo "       measure.sh --report DIR    (the table again, from the figures in DIR)" >&2
     exit 2
 }
 
 runs=5
 idle=60
-alarms=20
+alarms=10
+startups=6
+sizes=1000,10000,100000
 settle=10
 vellidor=
 floor=
 build=
 out=
+report=
 while (($#)); do
     case $1 in
     --runs) runs=${2:-}; shift 2 || usage ;;
     --idle) idle=${2:-}; shift 2 || usage ;;
     --alarms) alarms=${2:-}; shift 2 || usage ;;
+    --startups) startups=${2:-}; shift 2 || usage ;;
+    --sizes) sizes=${2:-}; shift 2 || usage ;;
     --build) build=${2:-}; shift 2 || usage ;;
     --vellidor) vellidor=${2:-}; shift 2 || usage ;;
     --floor) floor=${2:-}; shift 2 || usage ;;
     --out) out=${2:-}; shift 2 || usage ;;
-    --quick) runs=1 idle=5 alarms=5; shift ;;
+    --quick) runs=1 idle=5 alarms=3 startups=1 sizes=1000; shift ;;
+    --report) report=${2:-}; shift 2 || usage ;;
     -h | --help) usage ;;
     *) echo "measure.sh: unknown argument '$1'" >&2; usage ;;
     esac
 done
-[[ "$runs" =~ ^[1-9][0-9]*$ && "$idle" =~ ^[1-9][0-9]*$ && "$alarms" =~ ^[1-9][0-9]*$ ]] || usage
-if [[ -n "$build" ]]; then
-    [[ -n "$vellidor" ]] || vellidor=$build/app/vellidor
-    [[ -n "$floor" ]] || floor=$build/bench/vellidor_floor
+# The table of an earlier measurement, with the settings it was taken with.
+if [[ -n "$report" ]]; then
+    [[ -f "$report/raw.tsv" && -f "$report/settings" ]] || { echo "measure.sh: no figures in '$report'" >&2; exit 2; }
+    # shellcheck source=/dev/null
+    source "$report/settings"
 fi
-[[ -x "$vellidor" && -x "$floor" ]] || {
-    echo "measure.sh: need the two executables (Vellidor: '$vellidor', floor: '$floor')" >&2
-    usage
-}
-vellidor=$(realpath "$vellidor")
-floor=$(realpath "$floor")
-for tool in Xvfb xev xdotool xwininfo dbus-monitor pactl dunstctl stdbuf awk; do
-    command -v "$tool" >/dev/null || { echo "measure.sh: '$tool' is not installed" >&2; exit 1; }
+for n in "$runs" "$idle" "$alarms" "$startups"; do
+    [[ "$n" =~ ^[1-9][0-9]*$ ]] || usage
 done
-[[ -n "$out" ]] || out=$(mktemp -d "${TMPDIR:-/tmp}/vellidor-figures.XXXXXX")
-mkdir -p "$out"
-out=$(realpath "$out")
-rm -rf "$out"/run-*
-raw="$out/raw.tsv"
-printf 'run\tprogram\tfigure\tvalue\n' >"$raw"
+[[ "$sizes" =~ ^[1-9][0-9]*(,[1-9][0-9]*)*$ ]] || usage
+IFS=, read -r -a SIZES <<<"$sizes"
+LARGEST=${SIZES[-1]}
+for n in "${SIZES[@]}"; do ((n > LARGEST)) && LARGEST=$n; done
+if [[ -n "$report" ]]; then
+    out=$(realpath "$report")
+    raw="$out/raw.tsv"
+    threads="$out/threads.tsv"
+else
+    if [[ -n "$build" ]]; then
+        [[ -n "$vellidor" ]] || vellidor=$build/app/vellidor
+        [[ -n "$floor" ]] || floor=$build/bench/vellidor_floor
+    fi
+    [[ -x "$vellidor" && -x "$floor" ]] || {
+        echo "measure.sh: need the two executables (Vellidor: '$vellidor', floor: '$floor')" >&2
+        usage
+    }
+    vellidor=$(realpath "$vellidor")
+    floor=$(realpath "$floor")
+    for tool in Xvfb xev xdotool xwininfo dbus-monitor pactl dunstctl stdbuf awk; do
+        command -v "$tool" >/dev/null || { echo "measure.sh: '$tool' is not installed" >&2; exit 1; }
+    done
+    PYTHON=$(desktop__python) || { echo "measure.sh: no python3 with the GObject bindings" >&2; exit 1; }
+    PROBE=$HERE/probe.py
+    [[ -n "$out" ]] || out=$(mktemp -d "${TMPDIR:-/tmp}/vellidor-figures.XXXXXX")
+    mkdir -p "$out"
+    out=$(realpath "$out")
+    rm -rf "$out"/run-*
+    raw="$out/raw.tsv"
+    threads="$out/threads.tsv"
+    printf 'run\tprogram\tfigure\tvalue\n' >"$raw"
+    printf 'run\tprogram\tstate\tthread\ttid\twakeups_per_min\tcpu_ms_per_min\n' >"$threads"
+    printf 'runs=%s idle=%s alarms=%s startups=%s sizes=%s\n' "$runs" "$idle" "$alarms" "$startups" "$sizes" >"$out/settings"
+fi
 
 CAPTION=Vellidor1.0.20200203
-FLOOR_NAME=vellidor-floor
-# Where the "托盘" button's middle is in Vellidor's window (246,454 75x25).
-TRAY_BUTTON_X=$((246 + 75 / 2))
-TRAY_BUTTON_Y=$((454 + 25 / 2))
+FLOOR_NAME="vellidor-floor"
 # A corner no window covers, for the mouse while the programs idle.
 MOUSE_PARK=(1270 10)
-CLK_TCK=$(getconf CLK_TCK)
+# Threads of Qt and of the libraries under it; any other is the program's.
+LIBRARY_THREADS='^(QXcbEventQueue|QDBusConnection|Thread \(pooled\)|QThread|gmain|gdbus|dconf worker|threaded-ml|pool-.*|QInotifyFileSys.*|QFileInfoGather.*)$'
 
 PROGRAM_PIDS=()
 # The watchers of the X server, the bus and the sound server.
@@ -198,10 +239,11 @@ maps_count() {
     echo "$n"
 }
 
-# Waits until a top-level window whose name begins with NAME of process PID is mapped, later
-# than line SKIP of the map log; prints "time(us) window(decimal)".
+# Waits up to SECONDS until a top-level window whose name begins with NAME of
+# process PID is mapped, later than line SKIP of the map log; prints
+# "time(us) window(decimal)".
 wait_mapped() {
-    local pid=$1 name=$2 skip=$3 deadline=$((SECONDS + 30)) seen=$3 lines when hex
+    local pid=$1 name=$2 skip=$3 deadline=$((SECONDS + $4)) seen=$3 lines when hex
     while ((SECONDS < deadline)); do
         kill -0 "$pid" 2>/dev/null || return 1
         mapfile -t lines <"$run_dir/maps"
@@ -223,8 +265,9 @@ window_unmapped() {
     ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
-# Starts a program, waits for its main window; sets PID_OF[key], WIN_OF[key]
-# and the start-up time in ms in STARTUP_MS.
+# Starts a program, waits (up to MAP_WAIT seconds) for its main window; sets
+# PID_OF[key], WIN_OF[key] and the start-up time in ms in STARTUP_MS.
+MAP_WAIT=30
 start_and_map() {
     local key=$1 name=$2
     shift 2
@@ -232,71 +275,78 @@ start_and_map() {
     skip=$(maps_count)
     launch "$key" "$@"
     PID_OF[$key]=$LAUNCHED
-    mapped=$(wait_mapped "$LAUNCHED" "$name" "$skip") || {
-        fail "$key: no window named '$name' was mapped within 30 s (log: $run_dir/$key.log)"
+    mapped=$(wait_mapped "$LAUNCHED" "$name" "$skip" "$MAP_WAIT") || {
+        fail "$key: no window named '$name' was mapped within $MAP_WAIT s (log: $run_dir/$key.log)"
         return 1
     }
-    read -r when WIN_OF[$key] <<<"$mapped"
+    read -r when "WIN_OF[$key]" <<<"$mapped"
     STARTUP_MS=$(awk -v a="$(<"$run_dir/$key.t0")" -v b="$when" 'BEGIN { printf "%.1f", (b - a) / 1000 }')
+}
+
+# The centres of controls of a program, found by role and name in the
+# accessibility tree ("push button:托盘", "list-first:提醒列表"), one
+# "x y" a line; tried again while the program is still joining the tree.
+points() {
+    local pid=$1
+    shift
+    local deadline=$((SECONDS + 30))
+    until "$PYTHON" "$PROBE" points "$pid" "$@" 2>"$run_dir/probe.err"; do
+        ((SECONDS < deadline)) || { fail "$(<"$run_dir/probe.err")"; return 1; }
+        sleep 0.2
+    done
+}
+
+click_at() {
+    xdotool mousemove "$1" "$2" click 1
+    xdotool mousemove "${MOUSE_PARK[@]}"
+}
+
+# Hides Vellidor's window with its "托盘" button.
+hide_vellidor() {
+    local key=$1 xy
+    xy=$(points "${PID_OF[$key]}" "push button:托盘") || return 1
+    # shellcheck disable=SC2086 # "x y"
+    click_at $xy
+    desktop_wait_for 10 window_unmapped "${WIN_OF[$key]}" ||
+        { fail "$key: the \"托盘\" button did not hide the window"; return 1; }
 }
 
 # --- what /proc says ------------------------------------------------------------
 
-# RSS and PSS in MiB.
+# RSS, PSS and USS in MiB.
 memory_of() {
-    awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } END { if (r == "") exit 1; printf "%.1f %.1f\n", r / 1024, p / 1024 }' \
+    awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 }
+         END { if (r == "") exit 1; printf "%.1f %.1f %.1f\n", r / 1024, p / 1024, u / 1024 }' \
         "/proc/$1/smaps_rollup"
 }
 
-# A snapshot of a process: "cpu TICKS" (utime+stime of the whole process,
-# ended threads included), then per living thread "TID SWITCHES CPU_NS NAME"
-# (voluntary+involuntary context switches, time on a CPU).
+# Per living thread of a process: "TID VOLUNTARY INVOLUNTARY CPU_NS NAME".
 snapshot() {
-    local pid=$1 stat fields task key value switches name sched
-    read -r stat <"/proc/$pid/stat" || return 1
-    read -r -a fields <<<"${stat##*) }"
-    echo "cpu $((fields[11] + fields[12]))"
+    local pid=$1 task key value vol invol name sched
+    [[ -d /proc/$pid/task ]] || return 1
     for task in /proc/"$pid"/task/*; do
-        switches=0
+        vol=0 invol=0
         while read -r key value; do
             case $key in
-            voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) switches=$((switches + value)) ;;
+            voluntary_ctxt_switches:) vol=$value ;;
+            nonvoluntary_ctxt_switches:) invol=$value ;;
             esac
         done 2>/dev/null <"$task/status" || continue
         read -r name 2>/dev/null <"$task/comm" || continue
         read -r sched _ 2>/dev/null <"$task/schedstat" || continue
-        echo "${task##*/} $switches $sched $name"
+        echo "${task##*/} $vol $invol $sched $name"
     done
 }
 
-# Context switches between two snapshots: a thread counts from where it stood
-# in the first, or from nought when it began since; a thread that ended in
-# between is not seen (the kernel keeps no per-process total to read).
-switches_between() {
-    awk 'NR == FNR { if ($1 != "cpu") b[$1] = $2; next }
-         $1 != "cpu" { s += $2 - (($1 in b) ? b[$1] : 0) }
-         END { print s + 0 }' "$1" "$2"
-}
-
-# Per thread, for finding where the time and the switches went.
-threads_between() {
-    awk -v title="$1" 'NR == FNR { if ($1 != "cpu") { s[$1] = $2; c[$1] = $3 } next }
-        FNR == 1 { print title }
-        $1 != "cpu" { name = $4; for (i = 5; i <= NF; i++) name = name " " $i
-                     printf "  %-6s %-18s %6d switches %8.1f ms on a CPU\n", $1, name,
-                            $2 - s[$1], ($3 - c[$1]) / 1e6 }' "$2" "$3"
-}
-
-cpu_ticks_of() {
-    awk '$1 == "cpu" { print $2 }' "$1"
-}
-
-# Measures the processes given as key=pid over the idle window and records
-# their CPU seconds and context switches under STATE.
+# Measures the processes given as key=pid over one idle window of the
+# same span and records, under STATE, per minute: wakeups of the program's
+# own threads and of all of them, CPU ms; and per thread into threads.tsv.
+# A thread counts from where it stood in the first snapshot, or from nought
+# when it began since; one that ended in between is not seen.
 measure_idle() {
     local state=$1
     shift
-    local entry key pid t0 t1 base cpu switches
+    local entry key pid t0 t1 base line
     xdotool mousemove "${MOUSE_PARK[@]}"
     sleep 1
     t0=$(now_us)
@@ -311,74 +361,119 @@ measure_idle() {
         pid=${entry#*=}
         base="$run_dir/$key-$state"
         snapshot "$pid" >"$base.after" || { fail "$key ended during the idle window"; return 1; }
-        cpu=$(($(cpu_ticks_of "$base.after") - $(cpu_ticks_of "$base.before")))
-        switches=$(switches_between "$base.before" "$base.after")
-        threads_between "$key, $state" "$base.before" "$base.after" >>"$run_dir/threads.txt"
-        # Scaled to the nominal window, which the sampling overran by a little.
-        record "$run" "$key" "cpu_$state" \
-            "$(awk -v c="$cpu" -v hz="$CLK_TCK" -v w="$idle" -v d=$((t1 - t0)) \
-                'BEGIN { printf "%.3f", c / hz * w * 1e6 / d }')"
-        record "$run" "$key" "switches_$state" \
-            "$(awk -v s="$switches" -v w="$idle" -v d=$((t1 - t0)) 'BEGIN { printf "%.0f", s * w * 1e6 / d }')"
+        # Scaled to a minute; the main thread's name tells the program's own.
+        awk -v run="$run" -v key="$key" -v state="$state" -v pid="$pid" -v d=$((t1 - t0)) \
+            -v lib="$LIBRARY_THREADS" -v threads="$threads" -v raw="$raw" '
+            NR == FNR { v[$1] = $2; c[$1] = $4; next }
+            $1 == pid { main = $5 }
+            { name = $5; for (i = 6; i <= NF; i++) name = name " " $i
+              tid[++n] = $1; nm[n] = name
+              w[n] = ($2 - (($1 in v) ? v[$1] : 0)) * 60e6 / d
+              ms[n] = ($4 - (($1 in c) ? c[$1] : 0)) / 1e6 * 60e6 / d }
+            END {
+                for (i = 1; i <= n; i++) {
+                    own = (nm[i] == main || nm[i] !~ lib)
+                    printf "%s\t%s\t%s\t%s%s\t%s\t%.1f\t%.2f\n", run, key, state, nm[i],
+                           own ? "" : " (Qt)", tid[i], w[i], ms[i] >> threads
+                    all += w[i]; cpu += ms[i]; if (own) mine += w[i]
+                }
+                printf "%s\t%s\twakeups_own_%s\t%.1f\n", run, key, state, mine >> raw
+                printf "%s\t%s\twakeups_all_%s\t%.1f\n", run, key, state, all >> raw
+                printf "%s\t%s\tcpu_ms_%s\t%.2f\n", run, key, state, cpu >> raw
+            }' "$base.before" "$base.after"
     done
+}
+
+# --- the lists ----------------------------------------------------------------------
+
+# COUNT entries of every form in turn (daily, weekdays, dated, paused), their
+# times spread over the 22 hours that begin an hour from now, so none is due
+# while the figures are taken; Windows line ends, as the program writes.
+entries() {
+    local count=$1 now
+    now=$(date '+%H %M %S')
+    awk -v n="$count" -v now="$now" 'BEGIN {
+        split(now, t, " "); base = t[1] * 3600 + t[2] * 60 + t[3] + 3600
+        for (i = 0; i < n; i++) {
+            s = (base + (i * 7919) % 79200) % 86400
+            time = sprintf("%02d:%02d:%02d", int(s / 3600), int(s / 60) % 60, s % 60)
+            form = i % 4
+            if (form == 0) line = time "=提醒" i
+            else if (form == 1) line = time "/12345=提醒" i
+            else if (form == 2) line = time "/2027-01-05=提醒" i
+            else line = "#" time "=提醒" i
+            printf "%s\r\n", line
+        }
+    }'
+}
+
+# A copy of Vellidor in a folder of its own with COUNT entries; prints the folder.
+vellidor_copy() {
+    local dir="$run_dir/$1"
+    mkdir -p "$dir"
+    cp "$vellidor" "$dir/vellidor"
+    entries "$2" >"$dir/time.dat"
+    echo "$dir"
 }
 
 # --- one run ----------------------------------------------------------------------
 
-# Alarm entries for a time that will not come during the run.
-quiet_entries() {
-    local base=$(($(date +%s) + 6 * 3600)) i
-    for i in 0 1 2; do
-        date -d "@$((base + i * 3671))" "+%H:%M:%S=闹铃$i"
-    done | sed 's/$/\r/'
-}
+declare -gA PID_OF WIN_OF
 
-measure_startup_memory_idle() {
-    declare -gA PID_OF WIN_OF
-    PID_OF=()
-    WIN_OF=()
-    local vdir="$run_dir/idle-app" order key mem
-    mkdir -p "$vdir"
-    cp "$vellidor" "$vdir/vellidor"
-    quiet_entries >"$vdir/time.dat"
-
-    # Who goes first alternates, so neither always meets a busier machine.
-    if ((run % 2)); then order=(floor vellidor); else order=(vellidor floor); fi
-    for key in "${order[@]}"; do
+# One start-up of each, in the order given; stopped again unless KEEP.
+startup_pair() {
+    local pair=$1 keep=$2 key vdir
+    shift 2
+    vdir=$(vellidor_copy "vellidor-$pair" 3)
+    for key in "$@"; do
         xdotool mousemove "${MOUSE_PARK[@]}"
         if [[ "$key" == floor ]]; then
             start_and_map floor "$FLOOR_NAME" "$floor" --at 20,20 || return 1
         else
             start_and_map vellidor "$CAPTION" "$vdir/vellidor" || return 1
         fi
-        record "$run" "$key" startup_ms "$STARTUP_MS"
-        note "run $run: $key mapped after $STARTUP_MS ms"
+        record "$run.$pair" "$key" startup_ms "$STARTUP_MS"
+        note "run $run, pair $pair: $key mapped after $STARTUP_MS ms"
         sleep 0.5
     done
-    start_and_map floor-hidden "$FLOOR_NAME" "$floor" --hidden-label --at 900,20 || return 1
+    [[ -n "$keep" ]] || stop_programs
+}
+
+measure_startup_memory_idle() {
+    PID_OF=()
+    WIN_OF=()
+    local pair order key mem
+    for ((pair = 1; pair <= startups; pair++)); do
+        # Who goes first alternates, so neither always meets a busier machine.
+        if (((run + pair) % 2)); then order=(floor vellidor); else order=(vellidor floor); fi
+        # The last pair stays for the memory and the idle windows.
+        startup_pair "$pair" "$( ((pair == startups)) && echo keep)" "${order[@]}" || return 1
+    done
 
     for key in floor vellidor; do
         sleep_until_us $(($(<"$run_dir/$key.t0") + settle * 1000000))
         mem=$(memory_of "${PID_OF[$key]}") || { fail "$key: no smaps_rollup"; return 1; }
-        record "$run" "$key" rss_mib "${mem% *}"
-        record "$run" "$key" pss_mib "${mem#* }"
+        read -r -a mem <<<"$mem"
+        record "$run" "$key" rss_mib "${mem[0]}"
+        record "$run" "$key" pss_mib "${mem[1]}"
+        record "$run" "$key" uss_mib "${mem[2]}"
     done
 
-    note "run $run: idle ${idle} s with the windows shown"
+    note "run $run: idle ${idle} s with both windows shown"
     measure_idle shown "vellidor=${PID_OF[vellidor]}" "floor=${PID_OF[floor]}" || return 1
 
-    xdotool mousemove --window "${WIN_OF[vellidor]}" "$TRAY_BUTTON_X" "$TRAY_BUTTON_Y" click 1
-    desktop_wait_for 10 window_unmapped "${WIN_OF[vellidor]}" ||
-        { fail "the \"托盘\" button did not hide Vellidor's window"; return 1; }
-    note "run $run: idle ${idle} s with Vellidor in the tray and the floor's label on a hidden tab"
-    measure_idle hidden "vellidor=${PID_OF[vellidor]}" "floor-hidden=${PID_OF[floor-hidden]}" || return 1
+    hide_vellidor vellidor || return 1
+    xdotool mousemove --window "${WIN_OF[floor]}" 150 300 click 1
+    desktop_wait_for 10 window_unmapped "${WIN_OF[floor]}" ||
+        { fail "a click did not hide the floor's window"; return 1; }
+    note "run $run: idle ${idle} s with both windows hidden"
+    measure_idle hidden "vellidor=${PID_OF[vellidor]}" "floor=${PID_OF[floor]}" || return 1
     stop_programs
 }
 
 measure_alarms() {
-    local adir="$run_dir/alarm-app" k second seconds=() gap stream_pid bus_pid
-    mkdir -p "$adir"
-    cp "$vellidor" "$adir/vellidor"
+    local adir k second seconds=() gap stream_pid bus_pid
+    adir=$(vellidor_copy alarm-app 0)
     # Far enough ahead for start-up on a loaded machine.
     second=$(($(date +%s) + 5))
     for ((k = 0; k < alarms; k++)); do
@@ -421,7 +516,9 @@ measure_alarms() {
     done
     sleep 1
     stop_programs
-    stop_watchers
+    # The X server's watcher stays for what follows.
+    stop_pid "$bus_pid"
+    stop_pid "$stream_pid"
 
     awk -F'\t' '$1 == "mc" && $NF == "Notify" { split($2, t, "."); print t[1] substr(t[2] "000000", 1, 6) }' \
         "$run_dir/notify.log" >"$run_dir/notifies.log"
@@ -447,6 +544,66 @@ measure_alarms() {
     done
 }
 
+
+# Lists of 0, 3 and each of SIZES entries, one copy of Vellidor each: its
+# start-up, 添加 and 删除 (the copies started before stay shown, beneath it);
+# then all hidden together for one idle window.
+measure_scale() {
+    PID_OF=()
+    WIN_OF=()
+    local counts=(0 3 "${SIZES[@]}") order=() n key dir xy took measured idlers=()
+    if ((run % 2)); then
+        order=("${counts[@]}")
+    else
+        for ((n = ${#counts[@]} - 1; n >= 0; n--)); do order+=("${counts[n]}"); done
+    fi
+    for n in "${order[@]}"; do
+        key=scale-$n
+        dir=$(vellidor_copy "$key" "$n")
+        xdotool mousemove "${MOUSE_PARK[@]}"
+        MAP_WAIT=300 start_and_map "$key" "$CAPTION" "$dir/vellidor" || return 1
+        record "$run" "$key" startup_ms "$STARTUP_MS"
+        note "run $run: $n entries, mapped after $STARTUP_MS ms"
+
+        xy=$(points "${PID_OF[$key]}" "push button:添加") || return 1
+        # shellcheck disable=SC2086 # "x y"
+        took=$("$PYTHON" "$PROBE" click-save "${PID_OF[$key]}" $xy "$dir/time.dat") ||
+            { fail "$key: 添加 did not replace time.dat"; return 1; }
+        xdotool mousemove "${MOUSE_PARK[@]}"
+        read -r -a measured <<<"$took"
+        record "$run" "$key" add_wall_ms "${measured[0]}"
+        record "$run" "$key" add_cpu_ms "${measured[1]}"
+        record "$run" "$key" add_settled_cpu_ms "${measured[2]}"
+
+        xy=$(points "${PID_OF[$key]}" "list-first:提醒列表") || return 1
+        # shellcheck disable=SC2086 # "x y"
+        click_at $xy
+        sleep 0.5
+        xy=$(points "${PID_OF[$key]}" "push button:删除") || return 1
+        # shellcheck disable=SC2086 # "x y"
+        took=$("$PYTHON" "$PROBE" click-save "${PID_OF[$key]}" $xy "$dir/time.dat") ||
+            { fail "$key: 删除 did not replace time.dat"; return 1; }
+        xdotool mousemove "${MOUSE_PARK[@]}"
+        read -r -a measured <<<"$took"
+        record "$run" "$key" del_wall_ms "${measured[0]}"
+        record "$run" "$key" del_cpu_ms "${measured[1]}"
+        record "$run" "$key" del_settled_cpu_ms "${measured[2]}"
+        [[ "$(grep -c . "$dir/time.dat")" == "$n" ]] ||
+            { fail "$key: after 添加 and 删除 time.dat holds $(grep -c . "$dir/time.dat") entries, not $n"; return 1; }
+        note "run $run: $n entries, 添加 and 删除 done"
+
+        idlers=("$key=${PID_OF[$key]}" "${idlers[@]}")
+    done
+    # Hidden in quick succession, the window on top first (it was mapped
+    # last), so that each idle window begins as long after its own hide.
+    for key in "${idlers[@]}"; do
+        hide_vellidor "${key%%=*}" || return 1
+    done
+    note "run $run: idle ${idle} s with the ${#idlers[@]} lists hidden"
+    measure_idle hidden "${idlers[@]}" || return 1
+    stop_programs
+}
+
 run_one() {
     run_dir="$out/run-$run"
     mkdir -p "$run_dir"
@@ -454,6 +611,7 @@ run_one() {
     start_map_watch
     measure_startup_memory_idle || return 1
     measure_alarms || return 1
+    measure_scale || return 1
     stop_programs
     stop_watchers
     desktop_session_stop
@@ -461,103 +619,182 @@ run_one() {
 
 # --- the table ------------------------------------------------------------------
 
-# "median min max count missed" of a figure for a program over all runs.
-summary() {
-    awk -F'\t' -v p="$1" -v f="$2" '
+# Sorts v[1..n] and prints "n median min max missed lo hi": lo-hi holds the
+# median with at least 93% confidence (the sign test's order statistics,
+# which for five values are their min and max); "- -" when n is too small.
+SUMMARISE='
+    function summarise(v, n, missed,   i, j, x, med, k, c, p) {
+        if (n == 0) { printf "0 - - - %d - -\n", missed; return }
+        for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+        med = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        k = 0; c = 0; p = 0.5 ^ n
+        for (j = 0; j < n; j++) { c += p; if (c > 0.032) break; k = j + 1; p = p * (n - j) / (j + 1) }
+        if (k == 0) printf "%d %s %s %s %d - -\n", n, med, v[1], v[n], missed
+        else printf "%d %s %s %s %d %s %s\n", n, med, v[1], v[n], missed, v[k], v[n + 1 - k]
+    }'
+
+# The values of a figure of a program, one per run (or start-up pair),
+# summarised; the latency's "missed" counted apart.
+stats() {
+    awk -F'\t' -v p="$1" -v f="$2" "$SUMMARISE"'
         $2 == p && $3 == f { if ($4 == "missed") missed++; else v[++n] = $4 + 0 }
+        END { summarise(v, n, missed + 0) }' "$raw"
+}
+
+# The ratios A/B of the pairs summarised: the values of figure F of programs
+# A and B taken in the same run (or start-up pair).
+pair_stats() {
+    awk -F'\t' -v a="$1" -v b="$2" -v f="$3" "$SUMMARISE"'
+        $3 == f && $2 == a { x[$1] = $4 }
+        $3 == f && $2 == b { y[$1] = $4 }
         END {
-            if (n == 0) { printf "- - - 0 %d\n", missed; exit }
-            for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
-            med = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-            printf "%s %s %s %d %d\n", med, v[1], v[n], n, missed
+            for (k in x) if (k in y) r[++n] = (y[k] == 0) ? (x[k] == 0 ? 1 : 1e9) : x[k] / y[k]
+            summarise(r, n, 0)
         }' "$raw"
 }
 
-fmt() { # value decimals
-    [[ "$1" == - ]] && echo - || awk -v v="$1" -v d="$2" 'BEGIN { printf "%.*f", d, v }'
-}
-
-cell() { # "median min max" decimals
-    local med min max
-    read -r med min max _ <<<"$1"
-    [[ "$med" == - ]] && { echo "n/a"; return; }
-    printf '%s [%s-%s]' "$(fmt "$med" "$2")" "$(fmt "$min" "$2")" "$(fmt "$max" "$2")"
-}
-
-table() {
-    local missed_targets=()
-    printf '%-30s %-24s %-24s %-7s %-14s %s\n' figure Vellidor floor ratio target verdict
-    local row figure label decimals factor fprog v f vmed fmed ratio verdict target
-    for row in "startup_ms|start-up to mapped (ms)|1|1.25|floor" \
-        "rss_mib|RSS after ${settle} s (MiB)|1|1.15|floor" \
-        "pss_mib|PSS after ${settle} s (MiB)|1|1.25|floor" \
-        "cpu_shown|CPU s / ${idle} s, shown|2|1|floor" \
-        "switches_shown|ctx switches / ${idle} s, shown|0|1|floor" \
-        "cpu_hidden|CPU s / ${idle} s, hidden|2|1|floor-hidden" \
-        "switches_hidden|ctx switches / ${idle} s, hidden|0|1|floor-hidden"; do
-        IFS='|' read -r figure label decimals factor fprog <<<"$row"
-        v=$(summary vellidor "$figure")
-        f=$(summary "$fprog" "$figure")
-        vmed=${v%% *}
-        fmed=${f%% *}
-        if [[ "$vmed" == - || "$fmed" == - ]]; then
-            ratio=n/a verdict=FAILED
-            missed_targets+=("$label (no figure)")
-            fail "no figure for '$label'"
-        else
-            ratio=$(awk -v a="$vmed" -v b="$fmed" 'BEGIN { if (b == 0) print (a == 0 ? "1.00" : "inf"); else printf "%.2f", a / b }')
-            if awk -v a="$vmed" -v b="$fmed" -v k="$factor" 'BEGIN { exit !(a <= k * b + 1e-9) }'; then
-                verdict=met
-            else
-                verdict=MISSED
-                missed_targets+=("$label")
-            fi
-        fi
-        if [[ "$factor" == 1 ]]; then target="<= floor"; else target="<= ${factor}x floor"; fi
-        printf '%-30s %-24s %-24s %-7s %-14s %s\n' "$label" "$(cell "$v" "$decimals")" \
-            "$(cell "$f" "$decimals")" "$ratio" "$target" "$verdict"
-    done
-    for row in "notify_ms|alarm to Notify on the bus (ms)" "stream_ms|alarm to sound stream (ms)" \
-        "notify_first_ms|first alarm to Notify (ms)|notify_rest_ms" \
-        "notify_rest_ms|later alarms to Notify (ms)" \
-        "stream_first_ms|first alarm to sound stream (ms)|stream_rest_ms" \
-        "stream_rest_ms|later alarms to stream (ms)"; do
-        local rest=
-        IFS='|' read -r figure label rest <<<"$row"
-        local med min max n missed ratio=-
-        read -r med min max n missed <<<"$(summary vellidor "$figure")"
-        # The first alarm's median against the later ones': as fast is about 1.
-        if [[ -n "$rest" && "$med" != - ]]; then
-            local rmed
-            read -r rmed _ <<<"$(summary vellidor "$rest")"
-            [[ "$rmed" == - ]] ||
-                ratio=$(awk -v a="$med" -v b="$rmed" 'BEGIN { if (b == 0) print "inf"; else printf "%.2f", a / b }')
-        fi
-        if ((n == 0)); then
-            verdict=FAILED
-            missed_targets+=("$label (no figure)")
-            fail "no figure for '$label'"
-        elif ((missed > 0)) || ! awk -v m="$med" -v x="$max" 'BEGIN { exit !(m <= 20 && x <= 100) }'; then
-            verdict=MISSED
-            missed_targets+=("$label")
-        else
-            verdict=met
-        fi
-        printf '%-30s %-24s %-24s %-7s %-14s %s\n' "$label" \
-            "$(cell "$med $min $max" 2)" "($n alarms, $missed missed)" "$ratio" "med<=20 max<=100" "$verdict"
-    done
-    echo
-    echo "runs: $runs, idle windows: $idle s, alarms per run: $alarms; ranges are min-max over the runs"
-    echo "(latency: over every alarm of every run). Raw figures: $raw"
-    echo "The first alarm after each start is also shown apart; its ratio is to the later alarms' median."
-    echo "Where each thread spent its time and switches while idle: $out/run-*/threads.txt"
-    if ((${#missed_targets[@]})); then
-        printf 'targets missed: %s\n' "$(IFS=';'; echo "${missed_targets[*]}" | sed 's/;/; /g')"
+# met / MISSED / undecided for a summary against "<= TARGET": decided only
+# when the interval that holds the median lies on one side of the target.
+verdict() {
+    local n lo hi
+    read -r n _ _ _ _ lo hi <<<"$1"
+    if ((n == 0)); then
+        echo "FAILED (no figure)"
+    elif [[ "$lo" == - ]]; then
+        echo "undecided, more runs"
     else
-        echo "every target met"
+        local word="undecided, more runs"
+        if awk -v x="$hi" -v t="$2" 'BEGIN { exit !(x <= t + 1e-9) }'; then
+            word=met
+        elif awk -v x="$lo" -v t="$2" 'BEGIN { exit !(x > t + 1e-9) }'; then
+            word=MISSED
+        fi
+        awk -v w="$word" -v a="$lo" -v b="$hi" 'BEGIN { printf "%s (median in %.3g-%.3g)\n", w, a, b }'
     fi
 }
 
+# "median [min-max]" with DECIMALS.
+cell() {
+    local n med min max
+    read -r n med min max _ <<<"$1"
+    ((n > 0)) || { echo "n/a"; return; }
+    awk -v a="$med" -v b="$min" -v c="$max" -v d="$2" \
+        'BEGIN { printf "%.*f [%.*f-%.*f]", d, a, d, b, d, c }'
+}
+
+VERDICTS=()
+row() { # label value-cell ratio-or-dash target verdict
+    printf '%-40s %-26s %-26s %-18s %s\n' "$@"
+    VERDICTS+=("$5|$1")
+}
+
+table() {
+    local v f r label n
+    printf '%-40s %-26s %-26s %-18s %s\n' figure "Vellidor" "floor, or ratio" target verdict
+    echo "Paired with the floor (ratio of each pair; median [min-max]):"
+    for spec in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|1.15|1" \
+        "pss_mib|PSS after ${settle} s (MiB)|1.25|1" "rss_mib|RSS after ${settle} s (MiB)|-|1"; do
+        IFS='|' read -r f label target dec <<<"$spec"
+        v=$(stats vellidor "$f")
+        r=$(pair_stats vellidor floor "$f")
+        if [[ "$target" == - ]]; then
+            printf '%-40s %-26s %-26s\n' "$label" "$(cell "$v" "$dec")" "x $(cell "$r" 2) (floor $(cell "$(stats floor "$f")" "$dec"))"
+        else
+            row "$label" "$(cell "$v" "$dec")" "x $(cell "$r" 2)" "<= ${target}x floor" "$(verdict "$r" "$target")"
+        fi
+    done
+    echo "Idle, per minute (per run; own threads: the program's, not Qt's):"
+    row "wakeups/min hidden, own threads" "$(cell "$(stats vellidor wakeups_own_hidden)" 1)" \
+        "floor $(cell "$(stats floor wakeups_own_hidden)" 1)" "<= 1" "$(verdict "$(stats vellidor wakeups_own_hidden)" 1)"
+    printf '%-40s %-26s %-26s\n' "wakeups/min hidden, all threads" "$(cell "$(stats vellidor wakeups_all_hidden)" 1)" \
+        "floor $(cell "$(stats floor wakeups_all_hidden)" 1)"
+    # Which of Qt's threads woke while Vellidor was hidden, in any run.
+    local woke
+    woke=$(awk -F'\t' '$2 == "vellidor" && $3 == "hidden" && $4 ~ / \(Qt\)$/ && $6 > 0 {
+            sub(/ \(Qt\)$/, "", $4); if ($6 > most[$4]) most[$4] = $6 }
+        END { for (t in most) { printf "%s%s up to %.1f/min", sep, t, most[t]; sep = "; " } }' "$threads")
+    printf '%-40s %s\n' "  Qt threads woken while hidden" "${woke:-none}"
+    row "wakeups/min shown, all threads" "$(cell "$(stats vellidor wakeups_all_shown)" 1)" \
+        "floor $(cell "$(stats floor wakeups_all_shown)" 1)" "<= 65" "$(verdict "$(stats vellidor wakeups_all_shown)" 65)"
+    printf '%-40s %-26s %-26s\n' "wakeups/min shown, own threads" "$(cell "$(stats vellidor wakeups_own_shown)" 1)" \
+        "floor $(cell "$(stats floor wakeups_own_shown)" 1)"
+    for state in shown hidden; do
+        printf '%-40s %-26s %-26s\n' "CPU ms/min $state" "$(cell "$(stats vellidor "cpu_ms_$state")" 2)" \
+            "floor $(cell "$(stats floor "cpu_ms_$state")" 2)"
+    done
+    echo "Scale (Vellidor alone; lists of every form, none due within the hour):"
+    for n in 0 3 "${SIZES[@]}"; do
+        printf '%-40s %-26s\n' "start-up to mapped, $n entries (ms)" "$(cell "$(stats "scale-$n" startup_ms)" 1)"
+    done
+    r=$(pair_stats "scale-$LARGEST" scale-0 startup_ms)
+    row "start-up, $LARGEST entries / empty" "x $(cell "$r" 2)" "-" "<= 2x" "$(verdict "$r" 2)"
+    for n in 3 "${SIZES[@]}"; do
+        printf '%-40s %-26s\n' "CPU ms/min hidden, $n entries" "$(cell "$(stats "scale-$n" cpu_ms_hidden)" 2)"
+    done
+    r=$(pair_stats "scale-$LARGEST" scale-3 cpu_ms_hidden)
+    row "CPU/min hidden, $LARGEST entries / 3" "x $(cell "$r" 2)" "-" "<= 1x" "$(verdict "$r" 1)"
+    for op in add:添加 del:删除; do
+        for n in 0 "${SIZES[@]}"; do
+            v=$(stats "scale-$n" "${op%%:*}_cpu_ms")
+            row "${op#*:} CPU to file replaced, $n (ms)" "$(cell "$v" 1)" \
+                "wall $(cell "$(stats "scale-$n" "${op%%:*}_wall_ms")" 1)" "<= 50 ms CPU" "$(verdict "$v" 50)"
+            # What the list does after the file is written counts as well.
+            v=$(stats "scale-$n" "${op%%:*}_settled_cpu_ms")
+            row "  and the second after it (CPU ms)" "$(cell "$v" 1)" "" "<= 50 ms CPU" "$(verdict "$v" 50)"
+        done
+    done
+    echo "Alarm latency (over every alarm of every run; the first after start apart):"
+    local med min max missed
+    for spec in "notify_ms|alarm to Notify on the bus (ms)" "stream_ms|alarm to sound stream (ms)" \
+        "notify_first_ms|first alarm to Notify (ms)" "stream_first_ms|first alarm to sound stream (ms)"; do
+        IFS='|' read -r f label <<<"$spec"
+        v=$(stats vellidor "$f")
+        read -r n med min max missed _ <<<"$v"
+        local verdict_text
+        if ((n == 0)); then
+            verdict_text="FAILED (no figure)"
+        elif ((missed > 0)) || awk -v x="$max" 'BEGIN { exit !(x > 100) }'; then
+            verdict_text=MISSED
+        else
+            # Every alarm within 100 ms; the median as any other.
+            verdict_text=$(verdict "$v" 20)
+        fi
+        # The first alarm after start is shown apart; the target is over all of them.
+        if [[ "$f" == *first* ]]; then
+            printf '%-40s %-26s %-26s\n' "$label" "$(cell "$v" 2)" "($n alarms, $missed missed)"
+        else
+            row "$label" "$(cell "$v" 2)" "($n alarms, $missed missed)" "med<=20 max<=100" "$verdict_text"
+        fi
+    done
+    echo
+    echo "Per thread, median over the runs (wakeups/min, CPU ms/min):"
+    awk -F'\t' 'NR > 1 && $2 !~ /^scale-/ || $2 == "scale-'"$LARGEST"'" { k = $2 " " $3 "\t" $4; w[k] = w[k] " " $6; c[k] = c[k] " " $7 }
+        END { for (k in w) { printf "  %-44s %8.1f %9.2f\n", k, med(w[k]), med(c[k]) } }
+        function med(s,   v, n, i, j, x) { n = split(s, v, " ")
+            for (i = 2; i <= n; i++) { x = v[i] + 0; for (j = i - 1; j >= 1 && v[j] + 0 > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+            return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }' "$threads" | sort
+    echo
+    echo "runs: $runs (start-up pairs: $((runs * startups))), idle windows: $idle s, alarms per run: $alarms."
+    echo "Ranges are min-max. A verdict only when the interval that holds the median with"
+    echo "93% confidence or more (sign test; five runs or pairs at least) lies on one side of the target."
+    echo "Raw figures: $raw, per thread: $threads"
+    local missed_targets=() undecided=() item
+    for item in "${VERDICTS[@]}"; do
+        case ${item%%|*} in
+        MISSED*) missed_targets+=("${item#*|}") ;;
+        FAILED*) missed_targets+=("${item#*|} (no figure)"); fail "no figure for '${item#*|}'" ;;
+        undecided*) undecided+=("${item#*|}") ;;
+        esac
+    done
+    ((${#missed_targets[@]} == 0)) || printf 'targets missed: %s\n' "$(printf '%s; ' "${missed_targets[@]}")"
+    ((${#undecided[@]} == 0)) || printf 'undecided: %s\n' "$(printf '%s; ' "${undecided[@]}")"
+    ((${#missed_targets[@]} + ${#undecided[@]})) || echo "every target met"
+}
+
+if [[ -n "$report" ]]; then
+    table
+    exit "$failed"
+fi
 note "Vellidor: $vellidor"
 note "floor:    $floor"
 note "figures in $out"
