@@ -543,6 +543,22 @@ measure_alarms() {
             }' "$run_dir/$kind.log" /dev/null >>"$raw"
     done
 }
+# Clicks the push button BUTTON of the scale copy KEY (in DIR) and records,
+# under PREFIX, the wall and CPU time to time.dat replaced and the CPU of the
+# second after it.
+click_and_time() {
+    local run=$1 key=$2 dir=$3 button=$4 prefix=$5 xy took measured
+    xy=$(points "${PID_OF[$key]}" "push button:$button") || return 1
+    # shellcheck disable=SC2086 # "x y"
+    took=$("$PYTHON" "$PROBE" click-save "${PID_OF[$key]}" $xy "$dir/time.dat") ||
+        { fail "$key: $button did not replace time.dat"; return 1; }
+    xdotool mousemove "${MOUSE_PARK[@]}"
+    read -r -a measured <<<"$took"
+    record "$run" "$key" "${prefix}_wall_ms" "${measured[0]}"
+    record "$run" "$key" "${prefix}_cpu_ms" "${measured[1]}"
+    record "$run" "$key" "${prefix}_settled_cpu_ms" "${measured[2]}"
+}
+
 
 
 # Lists of 0, 3 and each of SIZES entries, one copy of Vellidor each: its
@@ -565,29 +581,13 @@ measure_scale() {
         record "$run" "$key" startup_ms "$STARTUP_MS"
         note "run $run: $n entries, mapped after $STARTUP_MS ms"
 
-        xy=$(points "${PID_OF[$key]}" "push button:添加") || return 1
-        # shellcheck disable=SC2086 # "x y"
-        took=$("$PYTHON" "$PROBE" click-save "${PID_OF[$key]}" $xy "$dir/time.dat") ||
-            { fail "$key: 添加 did not replace time.dat"; return 1; }
-        xdotool mousemove "${MOUSE_PARK[@]}"
-        read -r -a measured <<<"$took"
-        record "$run" "$key" add_wall_ms "${measured[0]}"
-        record "$run" "$key" add_cpu_ms "${measured[1]}"
-        record "$run" "$key" add_settled_cpu_ms "${measured[2]}"
+        click_and_time "$run" "$key" "$dir" 添加 add || return 1
 
         xy=$(points "${PID_OF[$key]}" "list-first:提醒列表") || return 1
         # shellcheck disable=SC2086 # "x y"
         click_at $xy
         sleep 0.5
-        xy=$(points "${PID_OF[$key]}" "push button:删除") || return 1
-        # shellcheck disable=SC2086 # "x y"
-        took=$("$PYTHON" "$PROBE" click-save "${PID_OF[$key]}" $xy "$dir/time.dat") ||
-            { fail "$key: 删除 did not replace time.dat"; return 1; }
-        xdotool mousemove "${MOUSE_PARK[@]}"
-        read -r -a measured <<<"$took"
-        record "$run" "$key" del_wall_ms "${measured[0]}"
-        record "$run" "$key" del_cpu_ms "${measured[1]}"
-        record "$run" "$key" del_settled_cpu_ms "${measured[2]}"
+        click_and_time "$run" "$key" "$dir" 删除 del || return 1
         [[ "$(grep -c . "$dir/time.dat")" == "$n" ]] ||
             { fail "$key: after 添加 and 删除 time.dat holds $(grep -c . "$dir/time.dat") entries, not $n"; return 1; }
         note "run $run: $n entries, 添加 and 删除 done"

@@ -64,6 +64,18 @@ pid_t StartSaveLoop(const QString& path, const QString& copy = {})
     return got == 1 ? pid : -1;
 }
 
+// Lets the save loop run for delayUs, then kills it as a power cut would.
+void KillSaveLoopAfter(useconds_t delayUs, int round, const QString& path, const QString& copy = {})
+{
+    const pid_t pid = StartSaveLoop(path, copy);
+    ASSERT_GT(pid, 0) << "save loop did not start";
+    usleep(delayUs);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "save loop ended by itself in round " << round;
+}
+
 TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
 {
     QTemporaryDir dir;
@@ -78,13 +90,8 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
     int sawA = 0;
     int sawB = 0;
     for (int round = 0; round < 1000; ++round) {
-        const pid_t pid = StartSaveLoop(path);
-        ASSERT_GT(pid, 0) << "save loop did not start";
-        usleep(static_cast<useconds_t>(delayUs(random)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "save loop ended by itself in round " << round;
+        ASSERT_NO_FATAL_FAILURE(
+            KillSaveLoopAfter(static_cast<useconds_t>(delayUs(random)), round, path));
 
         AlarmFile reader(QByteArrayLiteral("UTF-8"));
         QStringList loaded;
@@ -146,13 +153,8 @@ TEST(CrashSafeSave, KilledWhileRewritingInPlaceLeavesOneWholeList)
     int damaged = 0;
     constexpr int kRounds = 40;
     for (int round = 0; round < kRounds; ++round) {
-        const pid_t pid = StartSaveLoop(path, copy);
-        ASSERT_GT(pid, 0) << "save loop did not start";
-        usleep(static_cast<useconds_t>(delayUs(random)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "save loop ended by itself in round " << round;
+        ASSERT_NO_FATAL_FAILURE(
+            KillSaveLoopAfter(static_cast<useconds_t>(delayUs(random)), round, path, copy));
         ASSERT_EQ(QDir(listDir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("time.dat")})
             << "a save made a file in the locked folder";
