@@ -1,6 +1,8 @@
 #include "CaseName.h"
 #include "WindowFixture.h"
 
+#include <functional>
+
 namespace {
 
 QDateTime At(int h, int m, int s, int ms = 20)
@@ -97,13 +99,17 @@ TEST_F(WindowTest, WithoutANotificationServiceTheRingStillStarts)
 // goes on.
 TEST_F(WindowTest, ANotificationActivatedOrDismissedStopsTheRingAndARefusalIsSaid)
 {
-    for (const auto answer : {&Notifier::Activated, &Notifier::Dismissed}) {
+    const std::function<void(const QString&)> answers[] = {
+        [this](const QString& name) { emit notifier->Activated(name); },
+        [this](const QString& name) { emit notifier->Dismissed(name); },
+    };
+    for (const auto& answer : answers) {
         Open();
         ring.ringing = true;
-        emit(notifier->*answer)(QStringLiteral("MyNotification08:00:00"));
+        answer(QStringLiteral("MyNotification08:00:00"));
         EXPECT_FALSE(ring.ringing);
         ring.ringing = true;
-        emit(notifier->*answer)(QStringLiteral("MyNotificationMissed"));
+        answer(QStringLiteral("MyNotificationMissed"));
         EXPECT_TRUE(ring.ringing) << "the missed-alarm notice does not stop a ring";
     }
     emit notifier->Failed(QStringLiteral("Notification refused"));
