@@ -79,7 +79,8 @@ notification_close() {
 
 # Ends the tests' server; notification_server_start answering starts it again.
 notification_server_stop() {
-    pkill -TERM -f "$DESKTOP_TESTS_DIR/notification-server.py serve" ||
+    # This case's own server: cases that run beside it have theirs.
+    pkill -TERM -f "notification-server.py serve.* $NOTIFY_LOG\$" ||
         fail "no notification server of the tests' to end"
     desktop_wait_for 10 notification_name_free || fail "the tests' notification server did not end"
 }
