@@ -3,7 +3,8 @@
 # window, platform, reliability, whole-desktop and install tests, and the
 # Debian package: built, linted, and as root installed, run and purged), the
 # unit, window and platform tests again from the sanitizer build, and a
-# bounded fuzzing run of the alarm file reader. The whole-program figures are taken on demand
+# bounded fuzzing run of the alarm file reader (the fuzzing target alone: the
+# program and its tests are built above). The whole-program figures are taken on demand
 # (bench/whole-program/measure.sh, or the release build's target
 # whole-program-smoke for a short run).
 set -euo pipefail
@@ -15,13 +16,27 @@ jobs=$(nproc)
 
 cmake --preset release
 cmake --build --preset release -j "$jobs"
+
+# The sanitizer and fuzzing builds take the processor only while the release
+# tests leave it idle (the desktop cases mostly wait): at the lowest priority,
+# beside them.
+cmake --preset debug
+cmake --preset fuzz
+mkdir -p build
+(
+    nice -n 19 cmake --build --preset debug -j "$jobs" &&
+        nice -n 19 cmake --build --preset fuzz -j "$jobs" --target vellidor_fuzz_alarm_file
+) >build/background-builds.log 2>&1 &
+background=$!
+trap 'pkill -TERM -P "$background" 2>/dev/null; kill "$background" 2>/dev/null || true' EXIT
+
 ctest --preset release -j "$jobs"
 
-cmake --preset debug
-cmake --build --preset debug -j "$jobs"
+if ! wait "$background"; then
+    tail -n 40 build/background-builds.log >&2
+    echo "test.sh: the sanitizer or fuzzing build failed (log: build/background-builds.log)" >&2
+    exit 1
+fi
+trap - EXIT
 ctest --preset debug -j "$jobs" -LE 'desktop|reliability|package'
-
-cmake --preset fuzz
-# The fuzzing target alone: the program and its tests are built above.
-cmake --build --preset fuzz -j "$jobs" --target vellidor_fuzz_alarm_file
 ctest --preset fuzz
