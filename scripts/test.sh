@@ -23,9 +23,11 @@ cmake --build --preset release -j "$jobs"
 cmake --preset debug
 cmake --preset fuzz
 mkdir -p build
+# The bounded fuzzing run too: it measures nothing and waits for nothing.
 (
     nice -n 19 cmake --build --preset debug -j "$jobs" &&
-        nice -n 19 cmake --build --preset fuzz -j "$jobs" --target vellidor_fuzz_alarm_file
+        nice -n 19 cmake --build --preset fuzz -j "$jobs" --target vellidor_fuzz_alarm_file &&
+        nice -n 19 ctest --preset fuzz
 ) >build/background-builds.log 2>&1 &
 background=$!
 trap 'pkill -TERM -P "$background" 2>/dev/null; kill "$background" 2>/dev/null || true' EXIT
@@ -34,9 +36,9 @@ ctest --preset release -j "$jobs"
 
 if ! wait "$background"; then
     tail -n 40 build/background-builds.log >&2
-    echo "test.sh: the sanitizer or fuzzing build failed (log: build/background-builds.log)" >&2
+    echo "test.sh: the sanitizer build, or the fuzzing build or run, failed (log: build/background-builds.log)" >&2
     exit 1
 fi
 trap - EXIT
+grep -E 'tests passed|tests failed' build/background-builds.log || true
 ctest --preset debug -j "$jobs" -LE 'desktop|reliability|package'
-ctest --preset fuzz
