@@ -9,7 +9,7 @@
 QString StateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The spec asks for an absolute path; anything else is ignored.
+    // The XDG Base Directory specification asks for an absolute path; anything else is ignored.
     if (!QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + u'/' + Product::Name();

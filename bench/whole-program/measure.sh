@@ -689,12 +689,12 @@ row() { # label value-cell ratio-or-dash target verdict
 }
 
 table() {
-    local v f r label n
+    local v f r label n figure
     printf '%-40s %-26s %-26s %-18s %s\n' figure "Vellidor" "floor, or ratio" target verdict
     echo "Paired with the floor (ratio of each pair; median [min-max]):"
-    for spec in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|1.15|1" \
+    for figure in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|1.15|1" \
         "pss_mib|PSS after ${settle} s (MiB)|1.25|1" "rss_mib|RSS after ${settle} s (MiB)|-|1"; do
-        IFS='|' read -r f label target dec <<<"$spec"
+        IFS='|' read -r f label target dec <<<"$figure"
         v=$(stats vellidor "$f")
         r=$(pair_stats vellidor floor "$f")
         if [[ "$target" == - ]]; then
@@ -744,10 +744,10 @@ table() {
         done
     done
     echo "Alarm latency (over every alarm of every run; the first after start apart):"
-    local med min max missed
-    for spec in "notify_ms|alarm to Notify on the bus (ms)" "stream_ms|alarm to sound stream (ms)" \
+    local med min max missed figure
+    for figure in "notify_ms|alarm to Notify on the bus (ms)" "stream_ms|alarm to sound stream (ms)" \
         "notify_first_ms|first alarm to Notify (ms)" "stream_first_ms|first alarm to sound stream (ms)"; do
-        IFS='|' read -r f label <<<"$spec"
+        IFS='|' read -r f label <<<"$figure"
         v=$(stats vellidor "$f")
         read -r n med min max missed _ <<<"$v"
         local verdict_text
