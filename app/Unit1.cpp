@@ -505,11 +505,10 @@ void TForm1::SaveAlarmList()
 void TForm1::ListFileChanged()
 {
     Guarded([&] {
-        const QString path = AlarmPath();
         // The window's own save, or another file in the folder.
-        if (alarmWriteBack_.version && !AlarmFile::Changed(path, *alarmWriteBack_.version))
+        if (alarmWriteBack_.version && !ListChangedOnDisk())
             return;
-        if (!QFileInfo::exists(path)) {
+        if (!QFileInfo::exists(AlarmPath())) {
             // Not written again from memory behind the user's back: a file
             // deleted on purpose stays deleted until the list is changed.
             if (alarmWriteBack_.version && alarmWriteBack_.version->exists)
@@ -517,23 +516,31 @@ void TForm1::ListFileChanged()
             return;
         }
         try {
-            LoadAlarmList();
+            ReadListAgain();
         } catch (const AppError& e) {
             // Said at the next command, which it refuses; not once per write.
             LogError(e.Message());
-            return;
         }
-        UpdateTrayHint();
-        Replan();
     });
+}
+
+bool TForm1::ListChangedOnDisk() const
+{
+    return alarmWriteBack_.version && AlarmFile::Changed(AlarmPath(), *alarmWriteBack_.version);
+}
+
+void TForm1::ReadListAgain()
+{
+    LoadAlarmList();
+    UpdateTrayHint();
+    Replan();
 }
 
 std::optional<int> TForm1::CatchUpWithFile(int row)
 {
-    const QString path = AlarmPath();
-    if (!alarmWriteBack_.version || !AlarmFile::Changed(path, *alarmWriteBack_.version))
+    if (!ListChangedOnDisk())
         return row;
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(AlarmPath())) {
         // Written again from the list on screen once the user has been told.
         if (!listGone_) {
             ShowListGone(true);
@@ -546,9 +553,7 @@ std::optional<int> TForm1::CatchUpWithFile(int row)
         return row;
     }
     const QString entry = row >= 0 ? At(row) : QString();
-    LoadAlarmList();
-    UpdateTrayHint();
-    Replan();
+    ReadListAgain();
     if (row < 0)
         return row;
     // The command names its entry by its line; the first of equal lines will do.

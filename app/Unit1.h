@@ -217,6 +217,11 @@ private:
     // The file is gone: the list stays on screen, and the status says that the
     // next change writes it again.
     void ShowListGone(bool gone);
+    // The file is no longer the version last loaded or saved (a file never
+    // read counts as unchanged).
+    bool ListChangedOnDisk() const;
+    // The list as the file now holds it, on screen and in the schedule.
+    void ReadListAgain();
     void CreateSettingsPage();
     void LoadSettings();
     // Takes a change of the settings: applied at once, then saved.
