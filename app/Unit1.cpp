@@ -30,10 +30,12 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -758,10 +760,21 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     // Minimized it sleeps as if hidden; restored it ticks again.
-    if (Shown())
+    if (Shown()) {
         ShownAgain();
-    else
-        Replan();
+        return;
+    }
+    LetGoOfDrawing();
+    Replan();
+}
+
+void TForm1::LetGoOfDrawing()
+{
+    // What only drawing needs would otherwise wake the sleeping program half
+    // a minute later to let itself go: the style's cached pixmaps on their
+    // flush timer, and the painter's idle helper threads.
+    QPixmapCache::clear();
+    QThreadPool::globalInstance()->waitForDone(0);
 }
 
 void TForm1::ShownAgain()
@@ -1037,6 +1050,7 @@ void TForm1::N2Click()
         }
         HideTaskbarButton();
         hide();
+        LetGoOfDrawing();
         Replan();
     });
 }

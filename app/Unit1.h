@@ -174,6 +174,7 @@ private:
     // show each second.
     bool Shown() const;
     void ShownAgain();
+    void LetGoOfDrawing();
     // Does what a tick of the schedule decided, each step on its own.
     void CarryOut(const TickPlan& plan);
     void RefreshClockTexts(const QDateTime& now);

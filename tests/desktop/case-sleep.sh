@@ -7,14 +7,23 @@
 source "$(dirname "$0")/lib.sh"
 case_begin sleep
 
-# Wakeups of the program's threads so far: voluntary context switches.
+# Each of the program's threads with its wakeups so far (voluntary context
+# switches): "TID COUNT" lines.
 wakeups() {
-    local sum=0 task n
+    local task n
     for task in /proc/"$APP_PID"/task/*; do
         n=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null) || continue
-        sum=$((sum + ${n:-0}))
+        echo "${task##*/} ${n:-0}"
     done
-    echo "$sum"
+}
+
+# Wakeups between two listings; a thread that ended or began between them
+# woke at least once to do so. Kept out of the case's folder, where the zone
+# file is: the program watches that folder.
+wakeups_between() {
+    awk 'NR == FNR { was[$1] = $2; next }
+         { n += ($1 in was) ? $2 - was[$1] : 1; seen[$1] = 1 }
+         END { for (t in was) if (!(t in seen)) n++; print n + 0 }' <(echo "$1") <(echo "$2")
 }
 
 received_is() {
@@ -42,9 +51,9 @@ desktop_wait_for 10 main_window_unmapped || fail "\"托盘\" left the window map
 while le "$(elapsed_since "$started_at")" 20; do sleep 0.5; done
 before=$(wakeups)
 sleep 60
-slept=$(($(wakeups) - before))
+slept=$(wakeups_between "$before" "$(wakeups)")
 note "hidden, nothing due: $slept wakeups in 60 s"
-((slept <= 2)) || fail "the hidden program woke $slept times in a minute with nothing due"
+((slept == 0)) || fail "the hidden program woke $slept times in a minute with nothing due"
 
 took=$(rang_after 1 "$started_at" 150) || fail "the alarm at 07:02:10 did not come"
 note "07:02:10 came ${took} s after the clock read 07:00:00"
