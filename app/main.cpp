@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "ErrorSink.h"
 #include "ExecutableFolder.h"
+#include "FontWarmUp.h"
 #include "LocaleCodec.h"
 #include "Platform.h"
 #include "Product.h"
@@ -74,7 +75,9 @@ int main(int argc, char* argv[])
     // ticks; the window is small enough to send its pixels over the socket.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.Join();
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
     QApplication::setApplicationName(Product::Name());

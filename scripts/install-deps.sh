@@ -9,7 +9,7 @@ build_packages=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools
     libqt6dbus6 qt6-qpa-plugins qt6-wayland qt6-translations-l10n
-    libpulse-dev libsndfile1-dev pkgconf
+    libpulse-dev libsndfile1-dev libfontconfig-dev pkgconf
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
 )
