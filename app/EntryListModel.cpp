@@ -32,40 +32,26 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    const QString& entry = lines_[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return ShownAt(index.row()).text;
+        return ShownEntry(EntryInWords(entry, now_()));
     case Qt::ForegroundRole:
-        if (ShownAt(index.row()).dormant)
+        // Only greyed rows carry a colour.
+        if (EntryIsDormant(entry, now_()))
             return dormant_;
         return {};
     case kEntryRole:
-        return lines_[index.row()];
+        return entry;
     default:
         return {};
     }
-}
-
-const EntryListModel::Shown& EntryListModel::ShownAt(int row) const
-{
-    Shown& shown = shown_[size_t(row)];
-    if (!shown.known) {
-        const QString& entry = lines_[row];
-        const std::optional<EntryRule> rule = ReadEntryRule(entry);
-        const QDateTime now = now_();
-        shown.text = ShownEntry(EntryInWords(entry, rule, now));
-        shown.dormant = EntryIsDormant(rule, now);
-        shown.known = true;
-    }
-    return shown;
 }
 
 void EntryListModel::Reset(QStringList lines)
 {
     beginResetModel();
     lines_ = std::move(lines);
-    shown_.clear();
-    shown_.resize(size_t(lines_.size()));
     endResetModel();
 }
 
@@ -73,7 +59,6 @@ void EntryListModel::Append(const QString& line)
 {
     beginInsertRows({}, Count(), Count());
     lines_.append(line);
-    shown_.emplace_back();
     endInsertRows();
 }
 
@@ -81,19 +66,18 @@ void EntryListModel::Remove(int row)
 {
     beginRemoveRows({}, row, row);
     lines_.removeAt(row);
-    shown_.erase(shown_.begin() + row);
     endRemoveRows();
 }
 
 void EntryListModel::Replace(int row, const QString& line)
 {
     lines_[row] = line;
-    ShowAgain(row);
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at);
 }
 
 void EntryListModel::ShowAgain(int row)
 {
-    shown_[size_t(row)] = Shown{};
     const QModelIndex at = index(row);
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::ForegroundRole});
 }

@@ -6,12 +6,11 @@
 #include <QStringList>
 
 #include <functional>
-#include <vector>
 
 // The list's entries, one row each, as stored: the one copy the window and the
-// schedule read. A row's text and look are worked out only when a view asks
-// for them, so a list of a hundred thousand entries loads as one move of its
-// lines; once worked out they are kept until the row changes or is shown anew.
+// schedule read. A row's text and look are worked out each time a view asks
+// for them, which it does for the rows on screen alone: a list of a hundred
+// thousand entries loads as one move of its lines, and costs nothing more.
 class EntryListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,23 +36,13 @@ public:
     void Append(const QString& line);
     void Remove(int row);
     void Replace(int row, const QString& line);
-    // The row's text worked out again, at the next look.
+    // The view is to ask for the row's text again: it has changed with time.
     void ShowAgain(int row);
 
 private:
-    struct Shown
-    {
-        QString text;
-        bool known = false;
-        bool dormant = false;
-    };
-    const Shown& ShownAt(int row) const;
-
     std::function<QDateTime()> now_;
     QBrush dormant_;
     QStringList lines_;
-    // One for each line, in step with lines_.
-    mutable std::vector<Shown> shown_;
 };
 
 // The list shows an entry cut short when it is very long; the model keeps the
