@@ -445,7 +445,7 @@ void TForm1::LoadAlarmList()
         rules.push_back(ReadEntryRule(line));
     // The rows' texts wait until they are on screen.
     ListModel->Reset(std::move(loaded.lines));
-    schedule_.Reloaded(rules);
+    schedule_.Reloaded(std::move(rules));
 }
 
 void TForm1::SaveAlarmList()
