@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -134,9 +135,18 @@ std::optional<QStringList> ExactLines(QByteArrayView bytes, const QByteArray& co
         if (!bytes.isValidUtf8())
             return std::nullopt;
         // One decoder for all: QString::fromUtf8 would drop a U+FEFF that
-        // begins a line.
+        // begins a line. Each line goes through one buffer, so that it keeps
+        // no more room than its characters take: a Chinese one is three
+        // bytes in UTF-8, one unit in UTF-16.
         QStringDecoder decoder(QStringConverter::Utf8, kDecodeFlags);
-        return SplitLines(bytes, [&](QByteArrayView line) { return decoder.decode(line); });
+        std::vector<QChar> buffer;
+        return SplitLines(bytes, [&](QByteArrayView line) {
+            const size_t room = size_t(decoder.requiredSpace(line.size()));
+            if (buffer.size() < room)
+                buffer.resize(room);
+            const QChar* end = decoder.appendToBuffer(buffer.data(), line);
+            return QString(buffer.data(), end - buffer.data());
+        });
     }
     if (const std::optional<QString> text = DecodeExactly(bytes, codec))
         return SplitLines(*text);
