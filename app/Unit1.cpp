@@ -247,7 +247,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(Button_Update, &QPushButton::clicked, this, &TForm1::Button_UpdateClick);
     connect(Button_SYSICO, &QPushButton::clicked, this, &TForm1::Button_SYSICOClick);
     CreateSettingsPage();
-    ListModel = new EntryListModel([this] { return services_.clock.Now(); }, this);
+    // The clock outlives the window; the window's own members may not, while
+    // its children go.
+    ListModel = new EntryListModel([&clock = services_.clock] { return clock.Now(); }, this);
     ListModel->SetDormantBrush(ListBox1->palette().brush(QPalette::Disabled, QPalette::Text));
     ListBox1->setModel(ListModel);
     // Every entry is one line in one font: one height for all, so a change to
