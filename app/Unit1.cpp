@@ -54,10 +54,6 @@ namespace {
 // clock read in the tick already shows the new second.
 constexpr int kTickPastBoundaryMs = 5;
 
-// An entry longer than this is shown cut short: laying out a line of
-// megabytes on every repaint would starve the clock.
-constexpr qsizetype kShownEntryMax = 200;
-
 // Sets a text only when it changes, so an idle window repaints nothing.
 template <typename W> void SetTextIfChanged(W* widget, const QString& text)
 {
@@ -127,18 +123,6 @@ private:
 };
 
 } // namespace
-
-QString ShownEntry(const QString& entry)
-{
-    if (entry.size() <= kShownEntryMax)
-        return entry;
-    return entry.left(kShownEntryMax) + u'…';
-}
-
-QString EntryOf(const QListWidgetItem* item)
-{
-    return item->data(Qt::UserRole).toString();
-}
 
 QPoint PlaceOnScreen(const QSize& window, const QRect& available)
 {
@@ -265,6 +249,11 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(Button_Update, &QPushButton::clicked, this, &TForm1::Button_UpdateClick);
     connect(Button_SYSICO, &QPushButton::clicked, this, &TForm1::Button_SYSICOClick);
     CreateSettingsPage();
+    // The clock outlives the window; the window's own members may not, while
+    // its children go.
+    ListModel = new EntryListModel([&clock = services_.clock] { return clock.Now(); }, this);
+    ListModel->SetDormantBrush(ListBox1->palette().brush(QPalette::Disabled, QPalette::Text));
+    ListBox1->setModel(ListModel);
     // Every entry is one line in one font: one height for all, so a change to
     // a long list does not measure every item again.
     ListBox1->setUniformItemSizes(true);
@@ -429,45 +418,18 @@ QString TForm1::AlarmPath() const
 
 QStringList TForm1::AlarmItems() const
 {
-    QStringList items;
-    items.reserve(ListBox1->count());
-    for (int i = 0; i < ListBox1->count(); ++i)
-        items.append(EntryOf(ListBox1->item(i)));
-    return items;
+    return ListModel->Lines();
 }
 
 void TForm1::AppendEntry(const QString& entry)
 {
-    auto* item = new QListWidgetItem();
-    item->setData(Qt::UserRole, entry);
-    ShowEntry(item, services_.clock.Now());
-    ListBox1->addItem(item);
+    ListModel->Append(entry);
     schedule_.Appended();
-}
-
-void TForm1::ShowEntry(QListWidgetItem* item, const QDateTime& now) const
-{
-    const QString entry = EntryOf(item);
-    ShowEntry(item, entry, ReadEntryRule(entry), now);
-}
-
-void TForm1::ShowEntry(QListWidgetItem* item, const QString& entry,
-                       const std::optional<EntryRule>& rule, const QDateTime& now) const
-{
-    item->setText(ShownEntry(EntryInWords(entry, rule, now)));
-    // Only greyed items carry a colour: a hundred thousand empty brushes
-    // would cost the start as much as the texts.
-    if (EntryIsDormant(rule, now))
-        item->setForeground(ListBox1->palette().brush(QPalette::Disabled, QPalette::Text));
-    else if (item->data(Qt::ForegroundRole).isValid())
-        item->setData(Qt::ForegroundRole, QVariant());
 }
 
 void TForm1::ReplaceEntry(int row, const QString& entry)
 {
-    QListWidgetItem* item = ListBox1->item(row);
-    item->setData(Qt::UserRole, entry);
-    ShowEntry(item, services_.clock.Now());
+    ListModel->Replace(row, entry);
     schedule_.Replaced(row);
     KeepSnoozes();
     SaveAlarmList();
@@ -477,23 +439,17 @@ void TForm1::LoadAlarmList()
 {
     // Should the load throw, the file stays unread: no save may replace it.
     alarmWriteBack_ = WriteBack::Unread();
-    const LoadedList loaded =
+    LoadedList loaded =
         AlarmFile(services_.listCodec, services_.listCopyPath).Load(AlarmPath(), AlarmShown());
     alarmWriteBack_ = loaded.writeBack;
     ShowListGone(false);
-    ListBox1->clear();
-    const QDateTime now = services_.clock.Now();
-    // Each line is read once, for the list and the schedule alike.
     std::vector<std::optional<EntryRule>> rules;
     rules.reserve(size_t(loaded.lines.size()));
-    for (const QString& line : loaded.lines) {
+    for (const QString& line : std::as_const(loaded.lines))
         rules.push_back(ReadEntryRule(line));
-        auto* item = new QListWidgetItem();
-        item->setData(Qt::UserRole, line);
-        ShowEntry(item, line, rules.back(), now);
-        ListBox1->addItem(item);
-    }
-    schedule_.Reloaded(rules);
+    // The rows' texts wait until they are on screen.
+    ListModel->Reset(std::move(loaded.lines));
+    schedule_.Reloaded(std::move(rules));
 }
 
 void TForm1::SaveAlarmList()
@@ -567,7 +523,8 @@ std::optional<int> TForm1::CatchUpWithFile(int row)
                         .arg(ShownEntry(entry), AlarmShown()));
         return std::nullopt;
     }
-    ListBox1->setCurrentRow(found, QItemSelectionModel::ClearAndSelect);
+    ListBox1->selectionModel()->setCurrentIndex(ListModel->index(found),
+                                                QItemSelectionModel::ClearAndSelect);
     return found;
 }
 
@@ -581,15 +538,15 @@ void TForm1::ShowListGone(bool gone)
 
 int TForm1::SelectedRow() const
 {
-    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
-    return selected.isEmpty() ? -1 : ListBox1->row(selected.first());
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void TForm1::RemoveSelected()
 {
     const int row = SelectedRow();
     if (row >= 0) {
-        delete ListBox1->takeItem(row);
+        ListModel->Remove(row);
         // A snoozed alarm whose entry was deleted or edited does not come back.
         schedule_.Removed(row);
         KeepSnoozes();
@@ -699,7 +656,7 @@ void TForm1::CarryOut(const TickPlan& plan)
     if (plan.stopRing)
         Guarded([&] { SilenceRing(); });
     for (const int row : plan.passed)
-        ShowEntry(ListBox1->item(row), services_.clock.Now());
+        ListModel->ShowAgain(row);
 }
 
 void TForm1::SilenceRing()
@@ -857,7 +814,7 @@ void TForm1::StoreEntry(bool replaceSelected)
     QString entry = store.entry;
     if (replaceSelected) {
         if (*row >= 0)
-            entry = KeepingRule(entry, EntryOf(ListBox1->item(*row)));
+            entry = KeepingRule(entry, At(*row));
         RemoveSelected();
     }
     AppendEntry(entry);
@@ -899,7 +856,7 @@ void TForm1::ListBox1DblClick()
         const int row = SelectedRow();
         if (row < 0)
             return;
-        const QString entry = EntryOf(ListBox1->item(row));
+        const QString entry = At(row);
         ShowTimeFields(PickedTimeFields(entry));
         LabeledEditTS->setText(EntryMessage(entry));
         Button7->setEnabled(true);
@@ -1215,9 +1172,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         ListBox1DblClick();
     if (watched == ListBox1->viewport() && event->type() == QEvent::ContextMenu) {
         const auto* menu = static_cast<QContextMenuEvent*>(event);
-        QListWidgetItem* item = ListBox1->itemAt(menu->pos());
-        if (item) {
-            ListBox1->setCurrentItem(item);
+        const QModelIndex at = ListBox1->indexAt(menu->pos());
+        if (at.isValid()) {
+            ListBox1->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
             ShowEntryMenu(menu->globalPos());
         }
         return true;
@@ -1229,9 +1186,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
     if (watched == ListBox1 && (shiftF10 || menuKey)) {
-        if (QListWidgetItem* item = ListBox1->currentItem()) {
-            item->setSelected(true);
-            const QRect place = ListBox1->visualItemRect(item);
+        if (const QModelIndex current = ListBox1->currentIndex(); current.isValid()) {
+            ListBox1->selectionModel()->select(current, QItemSelectionModel::Select);
+            const QRect place = ListBox1->visualRect(current);
             ShowEntryMenu(ListBox1->viewport()->mapToGlobal(place.bottomLeft()));
         }
         return true;
@@ -1244,7 +1201,7 @@ void TForm1::ShowEntryMenu(const QPoint& at)
     const int row = SelectedRow();
     if (row < 0)
         return;
-    const std::optional<EntryRule> rule = ReadEntryRule(EntryOf(ListBox1->item(row)));
+    const std::optional<EntryRule> rule = ReadEntryRule(At(row));
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("EntryMenu"));
     QMenu* repeat = menu.addMenu(QStringLiteral("重复"));
@@ -1326,7 +1283,7 @@ void TForm1::SetRepeat(const std::function<bool(EntryRule&)>& choose)
         const int row = SelectedRow();
         if (row < 0)
             return;
-        const QString entry = EntryOf(ListBox1->item(row));
+        const QString entry = At(row);
         const std::optional<EntryRule> rule = ReadEntryRule(entry);
         if (!rule)
             return;

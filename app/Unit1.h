@@ -7,6 +7,7 @@
 #include "AlarmSchedule.h"
 #include "AppError.h"
 #include "Clock.h"
+#include "EntryListModel.h"
 #include "EntryRule.h"
 #include "Notifier.h"
 #include "Settings.h"
@@ -78,12 +79,8 @@ QString ErrorBoxText(const QString& message);
 // with its title bar or its left edge off screen.
 QPoint PlaceOnScreen(const QSize& window, const QRect& available);
 
-// The list shows an entry cut short when it is very long; the item keeps the
-// whole entry, which is what is stored and matched.
-QString ShownEntry(const QString& entry);
-QString EntryOf(const QListWidgetItem* item);
-
-// The list box is the one copy of the entries; the schedule reads them from it.
+// The list box's model is the one copy of the entries; the schedule reads them
+// from it.
 class TForm1 : public QWidget, public Ui::TForm1, private EntryRows
 {
     Q_OBJECT
@@ -91,7 +88,8 @@ public:
     explicit TForm1(FormServices services, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QLabel* StatusPanel0 = nullptr; // panel 0 of StatusBar1
+    EntryListModel* ListModel = nullptr; // ListBox1's rows
+    QLabel* StatusPanel0 = nullptr;      // panel 0 of StatusBar1
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* N1 = nullptr;
@@ -197,18 +195,13 @@ private:
     void FollowRing();
     void UpdateTrayHint();
     void AppendEntry(const QString& entry);
-    // The item's text and look: the entry in words, greyed while it cannot
-    // ring; the item keeps the line as stored.
-    void ShowEntry(QListWidgetItem* item, const QDateTime& now) const;
-    void ShowEntry(QListWidgetItem* item, const QString& entry,
-                   const std::optional<EntryRule>& rule, const QDateTime& now) const;
     // Writes the entry at row anew, saved like any other change.
     void ReplaceEntry(int row, const QString& entry);
     void ShowEntryMenu(const QPoint& at);
     // The repeat chosen from the entry menu, for the selected entry.
     void SetRepeat(const std::function<bool(EntryRule&)>& choose);
-    int Count() const override { return ListBox1->count(); }
-    QString At(int row) const override { return EntryOf(ListBox1->item(row)); }
+    int Count() const override { return ListModel->Count(); }
+    QString At(int row) const override { return ListModel->At(row); }
     void ShowRefusal(const QString& text);
     // Before a command changes the list: another program's change to the file
     // is read in first. Row names the entry the command acts on (-1: none);

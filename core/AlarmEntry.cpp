@@ -37,9 +37,10 @@ TimeFields EntryTimeFields(const QString& entry)
     return fields;
 }
 
-std::optional<int> EntrySecondOfDay(const QString& entry)
+std::optional<int> EntrySecondOfDay(QStringView entry)
 {
-    const QString time = EntryTime(entry);
+    const qsizetype eq = entry.indexOf(u'=');
+    const QStringView time = eq < 0 ? entry : entry.first(eq);
     if (time.size() != 8 || time[2] != u':' || time[5] != u':')
         return std::nullopt;
     int fields[3] = {};

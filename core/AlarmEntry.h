@@ -38,7 +38,7 @@ TimeFields EntryTimeFields(const QString& entry);
 
 // The second of the day an entry rings at, when its time part is a reading the
 // clock can show ("hh:mm:ss", 24-hour); nothing for an entry that never rings.
-std::optional<int> EntrySecondOfDay(const QString& entry);
+std::optional<int> EntrySecondOfDay(QStringView entry);
 
 // The executable's folder (up to and including its last "/") + "time.dat".
 QString AlarmFilePath(const QString& executablePath);

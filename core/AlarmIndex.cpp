@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 std::optional<AlarmIndex::At> AlarmIndex::Key(const EntryRule& rule, int row)
 {
@@ -17,10 +18,11 @@ void AlarmIndex::Clear()
     moments_.clear();
 }
 
-void AlarmIndex::Assign(const std::vector<std::optional<EntryRule>>& rules)
+void AlarmIndex::Assign(std::vector<std::optional<EntryRule>> rules)
 {
-    rules_ = rules;
+    rules_ = std::move(rules);
     moments_.clear();
+    moments_.reserve(rules_.size());
     for (size_t row = 0; row < rules_.size(); ++row) {
         if (rules_[row]) {
             if (const std::optional<At> key = Key(*rules_[row], int(row)))

@@ -19,7 +19,7 @@ class AlarmIndex
 public:
     void Clear();
     // A whole list at once.
-    void Assign(const std::vector<std::optional<EntryRule>>& rules);
+    void Assign(std::vector<std::optional<EntryRule>> rules);
     void Append(const QString& entry);
     void Remove(int row);
     void Replace(int row, const QString& entry);

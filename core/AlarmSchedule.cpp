@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -34,12 +35,12 @@ void AlarmSchedule::Reloaded()
     rules.reserve(size_t(rows_.Count()));
     for (int row = 0; row < rows_.Count(); ++row)
         rules.push_back(ReadEntryRule(rows_.At(row)));
-    Reloaded(rules);
+    Reloaded(std::move(rules));
 }
 
-void AlarmSchedule::Reloaded(const std::vector<std::optional<EntryRule>>& rules)
+void AlarmSchedule::Reloaded(std::vector<std::optional<EntryRule>> rules)
 {
-    index_.Assign(rules);
+    index_.Assign(std::move(rules));
     next_.reset();
     DropSnoozesOfEntriesGone();
 }

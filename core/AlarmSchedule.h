@@ -108,7 +108,7 @@ public:
     // whose entry is gone does not come back.
     void Reloaded();
     // The same with the rows' rules read already, one for each row in order.
-    void Reloaded(const std::vector<std::optional<EntryRule>>& rules);
+    void Reloaded(std::vector<std::optional<EntryRule>> rules);
     void Appended();
     void Removed(int row);
     void Replaced(int row);

@@ -3,8 +3,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,11 +56,6 @@ std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& cod
     QStringDecoder decoder(codec.constData(), kDecodeFlags);
     if (!decoder.isValid())
         return std::nullopt;
-    // Stops at the first bad byte, where a decode would go on to the end: a
-    // GBK file is not UTF-8 already at its first Chinese character.
-    if (QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf8 &&
-        !bytes.isValidUtf8())
-        return std::nullopt;
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -97,22 +94,63 @@ std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& c
 }
 
 // The text holds no NUL here: the bytes were cut at the first one (UpToNul).
-QStringList SplitLines(QStringView text)
+// Text is a QStringView, or the bytes of UTF-8; line makes a line of a part.
+template <typename Text, typename Line> QStringList SplitLines(Text text, Line line)
 {
+    const auto isBreak = [](auto c) {
+        return c == u'\r' || c == u'\n';
+    };
     QStringList lines;
+    // The list's one allocation: a CR LF counts twice, which costs only
+    // address space.
+    lines.reserve(std::count_if(text.begin(), text.end(), isBreak) + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
+        if (!isBreak(text[i]))
             continue;
-        lines.append(text.mid(start, i - start).toString());
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        lines.append(line(text.sliced(start, i - start)));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.append(text.mid(start).toString());
+        lines.append(line(text.sliced(start)));
     return lines;
+}
+
+QStringList SplitLines(QStringView text)
+{
+    return SplitLines(text, [](QStringView line) { return line.toString(); });
+}
+
+// The lines of the bytes, when they decode exactly (see DecodeExactly).
+std::optional<QStringList> ExactLines(QByteArrayView bytes, const QByteArray& codec)
+{
+    // Valid UTF-8 always encodes back to the same bytes, and a line break in
+    // it is a byte of its own: its lines are read straight from the bytes,
+    // with no copy of the whole text in between. Checked whole first, it
+    // stops at the first bad byte: a GBK file is not UTF-8 already at its
+    // first Chinese character.
+    if (QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf8) {
+        if (!bytes.isValidUtf8())
+            return std::nullopt;
+        // One decoder for all: QString::fromUtf8 would drop a U+FEFF that
+        // begins a line. Each line goes through one buffer, so that it keeps
+        // no more room than its characters take: a Chinese one is three
+        // bytes in UTF-8, one unit in UTF-16.
+        QStringDecoder decoder(QStringConverter::Utf8, kDecodeFlags);
+        std::vector<QChar> buffer;
+        return SplitLines(bytes, [&](QByteArrayView line) {
+            const size_t room = size_t(decoder.requiredSpace(line.size()));
+            if (buffer.size() < room)
+                buffer.resize(room);
+            const QChar* end = decoder.appendToBuffer(buffer.data(), line);
+            return QString(buffer.data(), end - buffer.data());
+        });
+    }
+    if (const std::optional<QString> text = DecodeExactly(bytes, codec))
+        return SplitLines(*text);
+    return std::nullopt;
 }
 
 // Reading ends at the first NUL character, so bytes after it must not decide
@@ -183,8 +221,8 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
         const QByteArrayView rest = bytes.sliced(codec.mark.size());
         const QByteArrayView body = UpToNul(rest, unit);
         const bool cut = body.size() < rest.size();
-        if (auto text = DecodeExactly(body, codec.name))
-            return {SplitLines(*text), marked, !cut, cut};
+        if (auto lines = ExactLines(body, codec.name))
+            return {std::move(*lines), marked, !cut, cut};
         // Read as unmarked bytes, a UTF-16 list would fall apart at its first
         // zero byte; read leniently it still rings, and the flag keeps a save
         // from writing the damage back.
@@ -202,8 +240,8 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
     const QByteArrayView body = UpToNul(bytes, 1);
     const bool cut = body.size() < bytes.size();
     for (TextEncoding plain : {TextEncoding::Ansi, TextEncoding::Gb18030, TextEncoding::Latin1}) {
-        if (auto text = DecodeExactly(body, CodecFor(plain, ansiCodec).name))
-            return {SplitLines(*text), plain, !cut, cut};
+        if (auto lines = ExactLines(body, CodecFor(plain, ansiCodec).name))
+            return {std::move(*lines), plain, !cut, cut};
     }
     // Latin-1 maps every byte, so this is not reached.
     return {SplitLines(QString::fromLatin1(body)), TextEncoding::Latin1, !cut, cut};

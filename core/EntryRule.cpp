@@ -44,12 +44,14 @@ std::optional<quint8> Weekdays(QStringView suffix)
 
 std::optional<QDate> Date(QStringView suffix)
 {
-    const QList<QStringView> parts = suffix.split(u'-');
-    if (parts.size() != 3 || parts[0].size() != 4)
+    // yyyy-M-d, each part digits alone.
+    const qsizetype first = suffix.indexOf(u'-');
+    const qsizetype second = suffix.indexOf(u'-', first + 1);
+    if (first != 4 || second < 0)
         return std::nullopt;
-    const auto year = Number(parts[0], 4);
-    const auto month = Number(parts[1], 2);
-    const auto day = Number(parts[2], 2);
+    const auto year = Number(suffix.first(first), 4);
+    const auto month = Number(suffix.sliced(first + 1, second - first - 1), 2);
+    const auto day = Number(suffix.sliced(second + 1), 2);
     if (!year || !month || !day)
         return std::nullopt;
     const QDate date(*year, *month, *day);
@@ -100,7 +102,8 @@ std::optional<QDate> EntryRule::NextDay(QDate from) const
 std::optional<EntryRule> ReadEntryRule(const QString& entry)
 {
     EntryRule rule;
-    QStringView time = QStringView(entry).first(EntryTime(entry).size());
+    const qsizetype eq = entry.indexOf(u'=');
+    QStringView time = eq < 0 ? QStringView(entry) : QStringView(entry).first(eq);
     if (time.startsWith(u'#')) {
         rule.paused = true;
         time = time.sliced(1);
@@ -108,7 +111,7 @@ std::optional<EntryRule> ReadEntryRule(const QString& entry)
     const qsizetype slash = time.indexOf(u'/');
     const QStringView clock = slash < 0 ? time : time.first(slash);
     // The clock part follows the daily rule exactly.
-    const std::optional<int> second = EntrySecondOfDay(clock.toString());
+    const std::optional<int> second = EntrySecondOfDay(clock);
     if (!second)
         return std::nullopt;
     rule.second = *second;

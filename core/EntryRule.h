@@ -14,17 +14,18 @@
 //   "#07:00:00/12345=起床"      paused, before any of the forms
 struct EntryRule
 {
-    enum class Repeat
+    enum class Repeat : quint8
     {
         Daily,
         Weekdays,
         Once
     };
 
+    // Largest first, so that the index's one rule per entry stays small.
+    QDate date;     // Once only
     int second = 0; // of the day
     Repeat repeat = Repeat::Daily;
     quint8 weekdays = 0; // bit d-1 for ISO weekday d; Weekdays only
-    QDate date;          // Once only
     bool paused = false;
 
     static constexpr quint8 kEveryDay = 0x7F;

@@ -33,15 +33,14 @@ void Type(QLineEdit* edit, const QString& text)
 
 void Select(TForm1& f, int row)
 {
-    QListWidgetItem* item = f.ListBox1->item(row);
-    const QPoint at = f.ListBox1->visualItemRect(item).center();
+    const QPoint at = ListRows(f).Rect(row).center();
     QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(item->isSelected());
+    ASSERT_EQ(ListRows(f).Selected(), QList<int>{row});
 }
 
 void DoubleClick(TForm1& f, int row)
 {
-    const QPoint at = f.ListBox1->visualItemRect(f.ListBox1->item(row)).center();
+    const QPoint at = ListRows(f).Rect(row).center();
     QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
 }
@@ -81,7 +80,7 @@ TEST_F(AlarmCommands, AddAppendsTheEntryWithCrLfAndKeepsTheFields)
     EXPECT_EQ(Items(),
               (QStringList{QStringLiteral("12:30:00=午饭"), QStringLiteral("08:00:05=无提示")}));
     EXPECT_EQ(f.Edit3->text(), QStringLiteral("05"));
-    EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
+    EXPECT_TRUE(Rows().Selected().isEmpty());
     EXPECT_TRUE(errors.boxes.isEmpty());
 }
 
@@ -158,7 +157,7 @@ TEST_P(RefusedTimes, AreNamedInAWarningOnTheFieldAndNothingIsStored)
         EXPECT_TRUE(errors.boxes.isEmpty());
         EXPECT_EQ(form_->focusWidget()->accessibleName(), QString::fromUtf8(c.field));
         EXPECT_EQ(DatBytes(), QByteArrayLiteral("09:00:00=a\n"));
-        EXPECT_EQ(form_->ListBox1->count(), 0);
+        EXPECT_EQ(Rows().Count(), 0);
         EXPECT_EQ(form_->Edit1->text(), QString::fromUtf8(c.h)); // fields untouched
     }
 }
@@ -185,7 +184,7 @@ TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
     QTest::mouseClick(f.Button5, Qt::LeftButton);
     QTest::mouseClick(f.Button5, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), QByteArrayLiteral("12:30:00=b\r\n13:00:00=c\r\n"));
-    EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
+    EXPECT_TRUE(Rows().Selected().isEmpty());
 
     WriteDat(list);
     form_->LoadAlarmList();
@@ -196,7 +195,7 @@ TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
     QTest::mouseClick(f.Button7, Qt::LeftButton);
     EXPECT_EQ(DatBytes(),
               QByteArrayLiteral("12:30:00=b\r\n13:00:00=c\r\n07:00:00=A\r\n07:00:00=A\r\n"));
-    EXPECT_TRUE(f.ListBox1->selectedItems().isEmpty());
+    EXPECT_TRUE(Rows().Selected().isEmpty());
 }
 
 TEST_F(AlarmCommands, EveryTimeFieldTakesAClickAnywhereInIt)
@@ -217,13 +216,13 @@ TEST_F(AlarmCommands, AVeryLongEntryIsShownCutAndStoredWhole)
     const QString message(100000, u'x');
     WriteDat(("07:00:00=" + message + "\r\n").toUtf8());
     form_->LoadAlarmList();
-    const QString shown = form_->ListBox1->item(0)->text();
+    const QString shown = Rows().Text(0);
     EXPECT_LT(shown.size(), 300);
     EXPECT_TRUE(shown.endsWith(u"…"_s));
     Fill(QStringLiteral("08"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("b"));
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), ("07:00:00=" + message + "\r\n08:00:00=b\r\n").toUtf8());
-    EXPECT_EQ(form_->ListBox1->item(1)->text(), QStringLiteral("08:00:00=b"));
+    EXPECT_EQ(Rows().Text(1), QStringLiteral("08:00:00=b"));
 }
 
 TEST_F(AlarmCommands, EditReplacesTheSelectedEntryAtTheEnd)
@@ -258,7 +257,7 @@ TEST_F(AlarmCommands, EditWithAnEmptyMessageDoesNothingAtAll)
     Fill(QStringLiteral("10"), QStringLiteral("00"), QStringLiteral("00"), QString());
     QTest::mouseClick(form_->Button7, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00=a\n08:00:00=b\n"));
-    EXPECT_EQ(form_->ListBox1->count(), 2);
+    EXPECT_EQ(Rows().Count(), 2);
     EXPECT_TRUE(form_->LabeledEditTS->text().isEmpty());
 }
 

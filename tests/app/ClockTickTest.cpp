@@ -40,6 +40,21 @@ TEST_F(WindowTest, TickShowsTheDateLineAndTheClockText)
     EXPECT_EQ(f.StatusPanel0->text(), QStringLiteral("2020年02月03日 14:05:12 Mon"));
 }
 
+// The list says so, and greys the entry, once its moment has gone by.
+TEST_F(WindowTest, ADatedEntryShowsPastOnceItsMomentGoesBy)
+{
+    TForm1& f =
+        OpenTicking(QByteArrayLiteral("08:00:00=a\r\n08:00:00/2020-02-03=b\r\n"), At(7, 59, 59));
+    f.show();
+    EXPECT_EQ(Rows().Text(1), QStringLiteral("2月3日 08:00:00 b"));
+    EXPECT_FALSE(Rows().Greyed(1));
+    TickAt(At(8, 0, 0));
+    EXPECT_EQ(Rows().Text(1), QStringLiteral("（已过）2月3日 08:00:00 b"));
+    EXPECT_TRUE(Rows().Greyed(1));
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("08:00:00=a"));
+    EXPECT_FALSE(Rows().Greyed(0));
+}
+
 TEST_F(WindowTest, EntriesOfTheSameSecondAllFireInListOrder)
 {
     OpenTicking(QByteArrayLiteral("08:00:00=first\r\n8:00:00=never\r\n08:00:01=later\r\n"
@@ -203,7 +218,7 @@ TEST_F(WindowTest, ASnoozeSilencesTheRingAndADeletedEntrysSnoozeNeverComesBack)
         emit notifier->Snoozed(notifier->presented.last().name);
         EXPECT_FALSE(ring.ringing);
     }
-    f.ListBox1->item(1)->setSelected(true);
+    Rows().Select(1);
     f.Button5Click();
 
     TickAt(At(8, 5, 0));

@@ -216,7 +216,7 @@ TEST_F(WindowTest, TheTrayHintFollowsTheListTheClockAndTheCountdown)
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
               QString(caption + u"\n下一个提醒 07:30:00 开会").toStdString());
     for (const int row : {1, 0}) {
-        f.ListBox1->item(row)->setSelected(true);
+        Rows().Select(row);
         f.Button5Click();
     }
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(), QString(caption).toStdString())

@@ -15,7 +15,7 @@ namespace {
 void PickFromEntryMenu(TForm1& f, int row, const QStringList& path)
 {
     f.show();
-    f.ListBox1->setCurrentRow(row);
+    ListRows(f).SetCurrent(row);
     f.ListBox1->setFocus();
     bool picked = false;
     QTimer::singleShot(0, &f, [&] {
@@ -48,14 +48,14 @@ TEST_F(WindowTest, TheEntryMenuSetsARepeatAndAPauseAndSavesThem)
     TForm1& f = Open();
     PickFromEntryMenu(f, 0, {QStringLiteral("重复"), QStringLiteral("工作日（周一至周五）")});
     EXPECT_EQ(DatBytes(), "07:00:00/12345=起床\r\n12:00:00=午饭\r\n");
-    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("07:00:00 工作日 起床"));
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("07:00:00 工作日 起床"));
     PickFromEntryMenu(f, 0, {QStringLiteral("暂停")});
     EXPECT_EQ(DatBytes(), "#07:00:00/12345=起床\r\n12:00:00=午饭\r\n");
-    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("（已暂停）07:00:00 工作日 起床"));
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("（已暂停）07:00:00 工作日 起床"));
     PickFromEntryMenu(f, 0, {QStringLiteral("恢复")});
     PickFromEntryMenu(f, 0, {QStringLiteral("重复"), QStringLiteral("每天")});
     EXPECT_EQ(DatBytes(), "07:00:00=起床\r\n12:00:00=午饭\r\n");
-    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("07:00:00=起床"));
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("07:00:00=起床"));
 }
 
 // A workday entry does not ring on Saturday; a paused one never does.
@@ -82,7 +82,7 @@ TEST_F(WindowTest, EditKeepsTheRepeatAndALineInNoFormOffersNone)
 {
     WriteDat(QByteArrayLiteral("#07:00:00/67=懒觉\r\n7:00=x\r\n"));
     TForm1& f = Open();
-    f.ListBox1->item(0)->setSelected(true);
+    Rows().Select(0);
     f.ListBox1DblClick();
     EXPECT_EQ(f.Edit1->text() + f.Edit2->text() + f.Edit3->text(), QStringLiteral("070000"));
     f.Edit1->setText(QStringLiteral("09"));
@@ -90,7 +90,7 @@ TEST_F(WindowTest, EditKeepsTheRepeatAndALineInNoFormOffersNone)
     EXPECT_EQ(DatBytes(), "7:00=x\r\n#09:00:00/67=懒觉\r\n");
 
     f.show();
-    f.ListBox1->setCurrentRow(0);
+    Rows().SetCurrent(0);
     QMenu* shown = nullptr;
     QTimer::singleShot(0, &f, [&] {
         shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -111,7 +111,6 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet3);
 
     EXPECT_EQ(f.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_FALSE(f.ListBox1->isSortingEnabled());
     EXPECT_EQ(f.SpinEdit1->maximum(), 9999);
     EXPECT_EQ(f.SpinEdit2->maximum(), 60);
     EXPECT_EQ(f.SpinEdit3->maximum(), 60);

@@ -59,13 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                             kEdited + "18:00:00=下班\r\n"_ba},
                     Command{"Delete",
                             [](TForm1& f) {
-                                f.ListBox1->setCurrentRow(1); // 午饭
+                                ListRows(f).SetCurrent(1); // 午饭
                                 QTest::mouseClick(f.Button5, Qt::LeftButton);
                             },
                             "07:00:00=起床\r\n09:00:00=手写\r\n"_ba},
                     Command{"Edit",
                             [](TForm1& f) {
-                                f.ListBox1->setCurrentRow(1);
+                                ListRows(f).SetCurrent(1);
                                 f.ListBox1DblClick(); // offers 修改
                                 FillFields(f, u"12"_s, u"30"_s, u"00"_s, u"午饭"_s);
                                 QTest::mouseClick(f.Button7, Qt::LeftButton);
@@ -79,7 +79,7 @@ TEST_F(WindowTest, ACommandOnAnEntryGoneFromTheFileIsRefusedNamingTheFile)
     TForm1& f = Open();
     const QByteArray outside = "07:00:00=起床\r\n09:00:00=手写\r\n"_ba;
     WriteDat(outside);
-    f.ListBox1->setCurrentRow(1); // 午饭, no longer in the file
+    Rows().SetCurrent(1); // 午饭, no longer in the file
     f.Button5Click();
     ASSERT_EQ(errors.refusals.size(), 1);
     EXPECT_TRUE(errors.refusals[0].contains(DatPath())) << errors.refusals[0].toStdString();
@@ -144,10 +144,10 @@ TEST_F(WindowTest, TheWindowsOwnSaveIsNotReadAgain)
     TForm1& f = Open();
     FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
     f.Button3Click();
-    f.ListBox1->setCurrentRow(1);
+    Rows().SetCurrent(1);
     f.ListFileChanged();
-    EXPECT_EQ(f.ListBox1->currentRow(), 1);
-    EXPECT_EQ(f.ListBox1->selectedItems().size(), 1);
+    EXPECT_EQ(Rows().Current(), 1);
+    EXPECT_EQ(Rows().Selected(), QList<int>{1});
 }
 
 } // namespace

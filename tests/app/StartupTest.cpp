@@ -22,7 +22,7 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     launcher.onCall = [] {
         EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
         EXPECT_FALSE(Form1->TrayIcon1->isVisible());
-        EXPECT_EQ(Form1->ListBox1->count(), 0);
+        EXPECT_EQ(ListRows(*Form1).Count(), 0);
     };
     TForm1& f = Open();
 
@@ -51,11 +51,29 @@ TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
     EXPECT_TRUE(errors.boxes.isEmpty());
 }
 
+// A long list costs its rows' texts only for those on screen.
+TEST_F(WindowTest, ALongListWorksOutOnlyTheRowsItShows)
+{
+    QByteArray list;
+    for (int i = 0; i < 20000; ++i)
+        list +=
+            (i % 2 ? "#07:00:00/67=x" : "09:30:00/2020-02-03=y") + QByteArray::number(i) + "\r\n";
+    WriteDat(list);
+    TForm1& f = Open();
+    f.show();
+    QCoreApplication::processEvents();
+    f.ListBox1->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows().Count(), 20000);
+    EXPECT_EQ(Rows().Text(19999), QStringLiteral("（已暂停）07:00:00 周末 x19999"));
+    EXPECT_LT(clock.nowReads, 1000);
+}
+
 TEST_F(WindowTest, FirstStartWithoutTimeDatIsAnEmptyListWithoutABox)
 {
     launcher.result = false; // a launcher that could not be written is not reported
-    TForm1& f = Open();
-    EXPECT_EQ(f.ListBox1->count(), 0);
+    Open();
+    EXPECT_EQ(Rows().Count(), 0);
     EXPECT_TRUE(errors.boxes.isEmpty());
     EXPECT_EQ(DatBytes(), QByteArrayLiteral("<missing>")); // nothing saved at start
 }
@@ -68,7 +86,7 @@ TEST_F(WindowTest, UnreadableTimeDatShowsTheErrorAndTheWindowStillOpens)
     EXPECT_TRUE(
         errors.boxes[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(DatPath())))
         << errors.boxes[0].toStdString();
-    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(Rows().Count(), 0);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Vellidor1.0.20200203"));
 }
 

@@ -91,6 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBF\xEF\xBB\xBFx",
                    {QString(QChar(0xFEFF)) + u"x"_s},
                    TextEncoding::Utf8Bom},
+        // Lines are read straight from valid UTF-8: a mark that begins a later
+        // line is text as well, and so are noncharacters and characters
+        // beyond the first plane.
+        DecodeCase{"Utf8LineBeginningWithAMark",
+                   "a\r\n\xEF\xBB\xBF"
+                   "b",
+                   {"a", QString(QChar(0xFEFF)) + u"b"_s},
+                   TextEncoding::Ansi},
+        DecodeCase{"Utf8NoncharactersAndAstral",
+                   "\xEF\xBF\xBE\xEF\xB7\x90=\xF4\x8F\xBF\xBF\r\n",
+                   {u"\uFFFE\uFDD0=\U0010FFFF"_s},
+                   TextEncoding::Ansi},
         DecodeCase{"Utf16Le",
                    Bytes({0xFF, 0xFE}) + Utf16Le(u"开会\r\nb"_s),
                    {u"开会"_s, "b"},
@@ -252,6 +264,7 @@ TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
         "\xEF\xBB\xBF",
         "\xEF\xBB\xBF"
         "07:30:00=开会=三楼\r\n",
+        "\xEF\xBF\xBF\r\n\xEF\xBB\xBF\xF0\x9F\x98\x80\r\n",
         Bytes({0xFF, 0xFE}) + Utf16Le(u"开会\r\n"_s),
         Bytes({0xFE, 0xFF}) + Utf16Be(u"开会\r\n"_s),
         Bytes({0xFF, 0xFE, 0x00, 0xD8, 0x0D, 0x00, 0x0A, 0x00}), // a lone surrogate

@@ -38,17 +38,21 @@ void PrintTo(const FormCase& c, std::ostream* os)
 
 EntryRule Daily(int second, bool paused = false)
 {
-    return {second, Repeat::Daily, 0, {}, paused};
+    return {.date = {}, .second = second, .repeat = Repeat::Daily, .paused = paused};
 }
 
 EntryRule OnDays(int second, quint8 days, bool paused = false)
 {
-    return {second, Repeat::Weekdays, days, {}, paused};
+    return {.date = {},
+            .second = second,
+            .repeat = Repeat::Weekdays,
+            .weekdays = days,
+            .paused = paused};
 }
 
 EntryRule Once(int second, QDate date, bool paused = false)
 {
-    return {second, Repeat::Once, 0, date, paused};
+    return {.date = date, .second = second, .repeat = Repeat::Once, .paused = paused};
 }
 
 class EntryForms : public testing::TestWithParam<FormCase>

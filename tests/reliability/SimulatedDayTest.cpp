@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(berlin_.isValid());
         clock.SetNow(Midnight());
         WriteDat(DayFile());
-        ASSERT_EQ(Open().ListBox1->count(), kEntries);
+        ASSERT_EQ(ListRows(Open()).Count(), kEntries);
     }
 
     QDateTime Midnight() const { return QDateTime(GetParam(), QTime(0, 0), berlin_); }

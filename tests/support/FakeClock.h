@@ -12,7 +12,11 @@ public:
         : now_(std::move(now))
     {}
 
-    QDateTime Now() const override { return now_; }
+    QDateTime Now() const override
+    {
+        ++nowReads;
+        return now_;
+    }
     qint64 MonotonicMs() const override { return monotonicMs_; }
 
     void Advance(qint64 ms)
@@ -22,6 +26,9 @@ public:
     }
     // Sets the wall clock alone, as a user changing the system time would.
     void SetNow(const QDateTime& now) { now_ = now; }
+
+    // How often the wall clock was read.
+    mutable int nowReads = 0;
 
 private:
     QDateTime now_;

@@ -12,6 +12,7 @@
 #include "FakeUrlOpener.h"
 #include "FakeWaker.h"
 #include "GuiPrinters.h"
+#include "ListRows.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
@@ -103,13 +104,8 @@ protected:
         form->Timer_SYSTIMETimer();
     }
 
-    QStringList Items() const
-    {
-        QStringList items;
-        for (int i = 0; i < form->ListBox1->count(); ++i)
-            items.append(EntryOf(form->ListBox1->item(i)));
-        return items;
-    }
+    QStringList Items() const { return form->ListModel->Lines(); }
+    ListRows Rows() const { return ListRows(*form); }
 
     QTemporaryDir dir;
     FakeClock clock;
