@@ -67,30 +67,68 @@ std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& cod
 }
 
 // Same guarantee the other way round: nothing typed may turn into "?".
-std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& codec)
+QString Joined(const QStringList& lines)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1StringView("\r\n");
+    }
+    return text;
+}
+
+// The lines, each ended by CR LF, encoded after PREFIX; nothing when the
+// codec cannot hold them exactly. Qt's own codecs write straight into one
+// buffer, so a long list is never also held whole in UTF-16, nor copied again
+// behind its mark.
+std::optional<QByteArray> EncodeExactly(const QStringList& lines, const QByteArray& codec,
+                                        QByteArrayView prefix)
 {
     QStringEncoder encoder(codec.constData());
     if (!encoder.isValid())
         return std::nullopt;
-    QByteArray bytes = encoder.encode(text);
+    const auto builtin = QStringConverter::encodingForName(codec.constData());
+    if (!builtin) {
+        // The ICU ones may drop characters silently, so check those by
+        // reading back.
+        const QString text = Joined(lines);
+        const QByteArray bytes = encoder.encode(text);
+        if (encoder.hasError())
+            return std::nullopt;
+        QStringDecoder decoder(codec.constData());
+        const QString again = decoder.decode(bytes);
+        if (decoder.hasError() || again != text)
+            return std::nullopt;
+        return prefix.toByteArray() + bytes;
+    }
+    qsizetype units = 0;
+    for (const QString& line : lines)
+        units += line.size() + 2;
+    QByteArray bytes;
+    // Room for the worst case; only what is written is touched.
+    bytes.resize(prefix.size() + encoder.requiredSpace(units));
+    char* out = std::copy(prefix.begin(), prefix.end(), bytes.data());
+    bool validUtf16 = true;
+    for (const QString& line : lines) {
+        out = encoder.appendToBuffer(out, line);
+        out = encoder.appendToBuffer(out, u"\r\n");
+        validUtf16 = validUtf16 && line.isValidUtf16();
+    }
     if (encoder.hasError())
         return std::nullopt;
-    // Qt's own encoders flag what they cannot hold, except a lone surrogate
-    // at the very end, which they keep back waiting for its pair; UTF-16
-    // writes lone surrogates as they are. The ICU ones may drop characters
-    // silently, so check those by reading back.
-    if (const auto builtin = QStringConverter::encodingForName(codec.constData())) {
-        const bool rawUnits =
-            *builtin == QStringConverter::Utf16LE || *builtin == QStringConverter::Utf16BE;
-        if (rawUnits || text.isValidUtf16())
-            return bytes;
-        return std::nullopt;
-    }
-    QStringDecoder decoder(codec.constData());
-    const QString again = decoder.decode(bytes);
-    if (decoder.hasError() || again != text)
-        return std::nullopt;
-    return bytes;
+    bytes.truncate(out - bytes.constData());
+    // Qt's own encoders flag what they cannot hold, except a lone surrogate,
+    // which they keep back waiting for its pair; UTF-16 writes lone
+    // surrogates as they are.
+    const bool rawUnits =
+        *builtin == QStringConverter::Utf16LE || *builtin == QStringConverter::Utf16BE;
+    if (rawUnits || validUtf16)
+        return bytes;
+    return std::nullopt;
 }
 
 // The text holds no NUL here: the bytes were cut at the first one (UpToNul).
@@ -250,31 +288,22 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
 QByteArray EncodeAlarmText(const QStringList& lines, TextEncoding encoding,
                            const QByteArray& ansiCodec)
 {
-    QString text;
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    for (const QString& line : lines) {
-        text += line;
-        text += QLatin1StringView("\r\n");
-    }
-
     const Codec codec = CodecFor(encoding, ansiCodec);
     const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
-    if (auto bytes = EncodeExactly(text, codec.name)) {
+    if (auto bytes = EncodeExactly(lines, codec.name, codec.mark)) {
         // Unmarked bytes that begin like a mark (a file whose mark did not
         // hold, read as Latin-1) may be read back in that other encoding once
         // the lines have changed, and unmarked UTF-16 is only found again
         // while its time parts stay ASCII; then only a real mark keeps the
         // list.
+        if (!codec.mark.isEmpty())
+            return *bytes;
         const bool looksMarked = bytes->startsWith(kUtf8Mark) || bytes->startsWith(kUtf16LeMark) ||
                                  bytes->startsWith(kUtf16BeMark);
-        if (!codec.mark.isEmpty() || (!looksMarked && !wide) ||
-            DecodeAlarmText(*bytes, ansiCodec).lines == lines)
-            return codec.mark.toByteArray() + *bytes;
+        if ((!looksMarked && !wide) || DecodeAlarmText(*bytes, ansiCodec).lines == lines)
+            return *bytes;
     }
     if (wide)
         return EncodeAlarmText(lines, MarkedForm(encoding), ansiCodec);
-    return QByteArray(kUtf8Mark) + text.toUtf8();
+    return QByteArray(kUtf8Mark) + Joined(lines).toUtf8();
 }
