@@ -17,8 +17,13 @@ QString ComposeEntry(const QString& hours, const QString& minutes, const QString
 
 QString EntryTime(const QString& entry)
 {
+    return entry.left(EntryTimeView(entry).size());
+}
+
+QStringView EntryTimeView(QStringView entry)
+{
     const qsizetype eq = entry.indexOf(u'=');
-    return eq < 0 ? entry : entry.left(eq);
+    return eq < 0 ? entry : entry.first(eq);
 }
 
 QString EntryMessage(const QString& entry)
@@ -39,8 +44,7 @@ TimeFields EntryTimeFields(const QString& entry)
 
 std::optional<int> EntrySecondOfDay(QStringView entry)
 {
-    const qsizetype eq = entry.indexOf(u'=');
-    const QStringView time = eq < 0 ? entry : entry.first(eq);
+    const QStringView time = EntryTimeView(entry);
     if (time.size() != 8 || time[2] != u':' || time[5] != u':')
         return std::nullopt;
     int fields[3] = {};

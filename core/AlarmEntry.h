@@ -19,6 +19,8 @@ QString ComposeEntry(const QString& hours, const QString& minutes, const QString
 // Everything before the first "="; the whole line when it has none; "" for an
 // empty line.
 QString EntryTime(const QString& entry);
+// The same, without a copy, for the readers of every line of a list.
+QStringView EntryTimeView(QStringView entry);
 
 // Everything after the first "=" (a message may itself contain "="); "" when
 // the line has no "=".

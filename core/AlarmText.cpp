@@ -67,13 +67,19 @@ std::optional<QString> DecodeExactly(QByteArrayView bytes, const QByteArray& cod
 }
 
 // Same guarantee the other way round: nothing typed may turn into "?".
-QString Joined(const QStringList& lines)
+// UTF-16 units of the lines, each ended by CR LF.
+qsizetype JoinedSize(const QStringList& lines)
 {
-    QString text;
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
-    text.reserve(size);
+    return size;
+}
+
+QString Joined(const QStringList& lines)
+{
+    QString text;
+    text.reserve(JoinedSize(lines));
     for (const QString& line : lines) {
         text += line;
         text += QLatin1StringView("\r\n");
@@ -105,12 +111,9 @@ std::optional<QByteArray> EncodeExactly(const QStringList& lines, const QByteArr
             return std::nullopt;
         return prefix.toByteArray() + bytes;
     }
-    qsizetype units = 0;
-    for (const QString& line : lines)
-        units += line.size() + 2;
     QByteArray bytes;
     // Room for the worst case; only what is written is touched.
-    bytes.resize(prefix.size() + encoder.requiredSpace(units));
+    bytes.resize(prefix.size() + encoder.requiredSpace(JoinedSize(lines)));
     char* out = std::copy(prefix.begin(), prefix.end(), bytes.data());
     bool validUtf16 = true;
     for (const QString& line : lines) {

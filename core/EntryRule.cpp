@@ -102,8 +102,7 @@ std::optional<QDate> EntryRule::NextDay(QDate from) const
 std::optional<EntryRule> ReadEntryRule(const QString& entry)
 {
     EntryRule rule;
-    const qsizetype eq = entry.indexOf(u'=');
-    QStringView time = eq < 0 ? QStringView(entry) : QStringView(entry).first(eq);
+    QStringView time = EntryTimeView(entry);
     if (time.startsWith(u'#')) {
         rule.paused = true;
         time = time.sliced(1);

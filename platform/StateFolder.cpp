@@ -9,7 +9,7 @@
 QString StateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG Base Directory specification asks for an absolute path; anything else is ignored.
+    // XDG base directories must be absolute paths; anything else is ignored.
     if (!QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + u'/' + Product::Name();
