@@ -163,11 +163,6 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setMinimumWidth(50);
     StatusBar1->addWidget(StatusPanel0, 1);
-    ListFileNote = new QLabel(QStringLiteral("列表文件已不在，下次更改时重新写入"), StatusBar1);
-    ListFileNote->setObjectName(QStringLiteral("ListFileNote"));
-    ListFileNote->setAccessibleName(QStringLiteral("提醒列表文件状态"));
-    StatusBar1->addWidget(ListFileNote, 1);
-    ListFileNote->hide();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(PlaceOnScreen(size(), screen->availableGeometry()));
@@ -229,16 +224,6 @@ TForm1::TForm1(FormServices services, QWidget* parent)
         FollowRing();
     });
 
-    TrayIcon1 = new QSystemTrayIcon(this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setContextMenu(PopupMenu1);
-    auto* trayClicks = new TrayClicks(TrayIcon1, this);
-    connect(trayClicks, &TrayClicks::ShowRequested, this, &TForm1::TrayIcon1DblClick);
-    connect(trayClicks, &TrayClicks::MenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1->popup(at);
-        PopupMenu1->activateWindow();
-    });
-
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
@@ -273,6 +258,22 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(&services_.waker, &Waker::Woke, this, &TForm1::Timer_SYSTIMETimer);
 
     FormCreate();
+}
+
+void TForm1::CreateTrayIcon()
+{
+    if (TrayIcon1)
+        return;
+    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(trayHint_);
+    TrayIcon1->setContextMenu(PopupMenu1);
+    auto* trayClicks = new TrayClicks(TrayIcon1, this);
+    connect(trayClicks, &TrayClicks::ShowRequested, this, &TForm1::TrayIcon1DblClick);
+    connect(trayClicks, &TrayClicks::MenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(at);
+        PopupMenu1->activateWindow();
+    });
 }
 
 void TForm1::CreateNotificationCenter()
@@ -368,12 +369,12 @@ void TForm1::FormCreate()
         // than losing its end.
         Label2->resize(std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
         ShowListLocation();
-        TrayIcon1->setToolTip(windowTitle().left(AlarmSchedule::kTrayHintMax));
-        TrayIcon1->setIcon(windowIcon());
-        // Both ask the desktop and wait for its answers, which the first frame
-        // need not.
+        ShowTrayHint(windowTitle().left(AlarmSchedule::kTrayHintMax));
+        // The tray icon and the notifications ask the desktop over the session
+        // bus and wait for its answers, which the first frame need not.
         new AfterFirstFrame(this, [this] {
             Guarded([&] {
+                CreateTrayIcon();
                 if (!exitRequested_)
                     TrayIcon1->show();
                 CreateNotificationCenter();
@@ -531,9 +532,19 @@ std::optional<int> TForm1::CatchUpWithFile(int row)
 void TForm1::ShowListGone(bool gone)
 {
     listGone_ = gone;
+    // Made when first needed: its text would be laid out before the first
+    // frame for a note that nearly every start leaves hidden.
+    if (!ListFileNote && gone) {
+        ListFileNote = new QLabel(QStringLiteral("列表文件已不在，下次更改时重新写入"), StatusBar1);
+        ListFileNote->setObjectName(QStringLiteral("ListFileNote"));
+        ListFileNote->setAccessibleName(QStringLiteral("提醒列表文件状态"));
+        StatusBar1->addWidget(ListFileNote, 1);
+    }
+    StatusPanel0->setVisible(!gone);
+    if (!ListFileNote)
+        return;
     ListFileNote->setToolTip(gone ? AlarmShown() : QString());
     ListFileNote->setVisible(gone);
-    StatusPanel0->setVisible(!gone);
 }
 
 int TForm1::SelectedRow() const
@@ -774,7 +785,11 @@ void TForm1::Present(const LocalNotification& original)
 void TForm1::ShowTrayHint(const QString& hint)
 {
     // Compared first: the hidden program must not wake the tray every second.
-    if (TrayIcon1->toolTip() != hint)
+    if (trayHint_ == hint)
+        return;
+    trayHint_ = hint;
+    // Before the first frame there is no icon yet; it takes the hint when made.
+    if (TrayIcon1)
         TrayIcon1->setToolTip(hint);
 }
 
@@ -957,7 +972,8 @@ void TForm1::ExitProgram()
 void TForm1::QuitProgram()
 {
     exitRequested_ = true;
-    TrayIcon1->hide();
+    if (TrayIcon1)
+        TrayIcon1->hide();
     QCoreApplication::quit();
 }
 

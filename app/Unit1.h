@@ -88,9 +88,9 @@ public:
     explicit TForm1(FormServices services, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    EntryListModel* ListModel = nullptr; // ListBox1's rows
-    QLabel* StatusPanel0 = nullptr;      // panel 0 of StatusBar1
-    QSystemTrayIcon* TrayIcon1 = nullptr;
+    EntryListModel* ListModel = nullptr;  // ListBox1's rows
+    QLabel* StatusPanel0 = nullptr;       // panel 0 of StatusBar1
+    QSystemTrayIcon* TrayIcon1 = nullptr; // made once the first frame is drawn
     QMenu* PopupMenu1 = nullptr;
     QAction* N1 = nullptr;
     QAction* N2 = nullptr;
@@ -185,6 +185,7 @@ private:
     QString AlarmPath() const;
     QString AlarmShown() const;
     void ShowListLocation();
+    void CreateTrayIcon();
     void CreateNotificationCenter();
     void StoreEntry(bool replaceSelected);
     void Present(const LocalNotification& notification);
@@ -241,6 +242,7 @@ private:
     SettingsFile settingsFile_{QString(), QString()};
     SettingsText settings_;
     quint64 keptSnoozeChanges_ = 0;
+    QString trayHint_; // TrayIcon1's, kept for it until it is made
     bool ringsListed_ = false;
     // Why the ring cannot be heard, while it cannot; the ringing alarms'
     // notifications as presented, to say so in them.

@@ -96,8 +96,11 @@ TEST_F(WindowTest, AListFileDeletedStaysOnScreenAndIsWrittenAgainAtTheNextChange
         errors.refusals.clear();
         WriteDat(kBefore);
         TForm1& f = Open();
-        QLabel* note = f.findChild<QLabel*>(u"ListFileNote"_s);
-        ASSERT_TRUE(note);
+        const auto noteShown = [&f] {
+            const auto* note = f.findChild<QLabel*>(u"ListFileNote"_s);
+            return note && !note->isHidden();
+        };
+        EXPECT_FALSE(noteShown());
         ASSERT_TRUE(QFile::remove(DatPath()));
         if (watcherSawIt) {
             f.ListFileChanged();
@@ -110,14 +113,14 @@ TEST_F(WindowTest, AListFileDeletedStaysOnScreenAndIsWrittenAgainAtTheNextChange
             ASSERT_EQ(errors.refusals.size(), 1);
             EXPECT_TRUE(errors.refusals[0].contains(DatPath()));
         }
-        EXPECT_FALSE(note->isHidden());
+        EXPECT_TRUE(noteShown());
         EXPECT_EQ(DatBytes(), "<missing>");
         EXPECT_EQ(Items(), DecodeAlarmText(kBefore, listCodec).lines);
 
         FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
         f.Button3Click();
         EXPECT_EQ(DatBytes(), kBefore + "18:00:00=下班\r\n"_ba);
-        EXPECT_TRUE(note->isHidden());
+        EXPECT_FALSE(noteShown());
         EXPECT_TRUE(errors.boxes.isEmpty()) << errors.boxes.join(u'\n').toStdString();
     }
 }
