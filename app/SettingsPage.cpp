@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The file entry at the end of the ring list.
@@ -52,6 +54,12 @@ QString ChooseSoundFile(QWidget* parent)
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet4"));
+}
+
+void SettingsPage::Fill()
+{
+    if (RingBox)
+        return;
     RingBox = new QComboBox(this);
     RingBox->setObjectName(QStringLiteral("RingBox"));
     PreviewButton = new QPushButton(QStringLiteral("试听"), this);
@@ -75,13 +83,12 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     page->setContentsMargins(16, 16, 16, 16);
     page->addLayout(form);
     page->addStretch(1);
-    SetRingOptions({});
 
     connect(RingBox, &QComboBox::activated, this, [this](int index) {
         const QString ring = RingBox->itemData(index).toString();
         if (ring == kChooseFile) {
             // Shown as it was until a file is taken.
-            SelectRing(shownRing_);
+            SelectRing(shown_.ring);
             emit RingFileWanted();
             return;
         }
@@ -94,23 +101,36 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     connect(SnoozeBox, &QComboBox::activated, this,
             [this](int index) { emit SnoozeChosen(SnoozeBox->itemData(index).toInt()); });
     connect(LoginStartBox, &QCheckBox::clicked, this, &SettingsPage::LoginStartChosen);
+
+    ListRings();
+    ShowValues();
+    // Made while the page may be on screen already, where a new control is
+    // not shown with it.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->show();
 }
 
 void SettingsPage::SetRingOptions(const QList<RingOption>& options)
 {
+    ringOptions_ = options;
+    if (RingBox)
+        ListRings();
+}
+
+void SettingsPage::ListRings()
+{
     const QSignalBlocker quiet(RingBox);
     RingBox->clear();
     RingBox->addItem(QStringLiteral("内置铃声"), QString());
-    for (const RingOption& option : options)
+    for (const RingOption& option : std::as_const(ringOptions_))
         RingBox->addItem(option.label, option.value);
     RingBox->addItem(QStringLiteral("选择文件…"), kChooseFile);
-    SelectRing(shownRing_);
+    SelectRing(shown_.ring);
 }
 
 void SettingsPage::SelectRing(const QString& ring)
 {
     const QSignalBlocker quiet(RingBox);
-    shownRing_ = ring;
     int index = RingBox->findData(ring);
     if (index < 0) {
         // A file of the user's, or a sound this desktop lacks: listed as it is.
@@ -125,15 +145,28 @@ void SettingsPage::SelectRing(const QString& ring)
 
 void SettingsPage::Show(const AlarmSettings& settings)
 {
-    SelectRing(settings.ring);
+    shown_ = settings;
+    if (RingBox)
+        ShowValues();
+}
+
+void SettingsPage::ShowValues()
+{
+    SelectRing(shown_.ring);
     const QSignalBlocker quietLimit(RingLimitBox);
     const QSignalBlocker quietSnooze(SnoozeBox);
-    RingLimitBox->setCurrentIndex(RingLimitBox->findData(settings.ringLimitMinutes));
-    SnoozeBox->setCurrentIndex(SnoozeBox->findData(settings.snoozeMinutes));
+    RingLimitBox->setCurrentIndex(RingLimitBox->findData(shown_.ringLimitMinutes));
+    SnoozeBox->setCurrentIndex(SnoozeBox->findData(shown_.snoozeMinutes));
+    LoginStartBox->setEnabled(loginStartAvailable_);
+    LoginStartBox->setChecked(loginStartAvailable_ && loginStartEnabled_);
 }
 
 void SettingsPage::ShowLoginStart(bool available, bool enabled)
 {
+    loginStartAvailable_ = available;
+    loginStartEnabled_ = enabled;
+    if (!LoginStartBox)
+        return;
     LoginStartBox->setEnabled(available);
     LoginStartBox->setChecked(available && enabled);
 }

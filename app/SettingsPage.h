@@ -22,13 +22,15 @@ QString ChooseSoundFile(QWidget* parent);
 
 // The 设置 page: the ring and how long it sounds, the snooze's length, and
 // start at login. It shows values and says what the user chose; the window
-// decides what a choice does.
+// decides what a choice does. Its controls are made by Fill(), when the page
+// is first opened; until then it keeps what it is to show, and they are null.
 class SettingsPage final : public QWidget
 {
     Q_OBJECT
 public:
     explicit SettingsPage(QWidget* parent = nullptr);
 
+    void Fill();
     // The rings to offer besides the built-in one and a file of the user's.
     void SetRingOptions(const QList<RingOption>& options);
     void Show(const AlarmSettings& settings);
@@ -51,7 +53,12 @@ Q_SIGNALS:
     void LoginStartChosen(bool enabled);
 
 private:
+    void ListRings();
     void SelectRing(const QString& ring);
+    void ShowValues();
 
-    QString shownRing_;
+    QList<RingOption> ringOptions_;
+    AlarmSettings shown_;
+    bool loginStartAvailable_ = false;
+    bool loginStartEnabled_ = false;
 };

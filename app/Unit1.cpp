@@ -79,6 +79,13 @@ QFont SongTi(int pixelSize, bool bold = false)
     return CjkFont({QStringLiteral("宋体"), QStringLiteral("SimSun")}, pixelSize, bold);
 }
 
+// Tab moves from each control to the next in this order.
+void ChainFocus(std::initializer_list<QWidget*> chain)
+{
+    for (auto it = chain.begin(); it + 1 != chain.end(); ++it)
+        QWidget::setTabOrder(*it, *(it + 1));
+}
+
 // Runs a step once the window's first frame has been drawn, or at the event
 // loop's first pass when the window is not shown by then (a copy started in
 // the tray, or a box at start-up running its own loop).
@@ -145,13 +152,18 @@ QString ErrorBoxText(const QString& message)
 TForm1::TForm1(FormServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMinimizeButtonHint),
-      services_(std::move(services))
+      Ui::CountdownPage(), Ui::AboutPage(), services_(std::move(services))
 {
     Form1 = this;
     // Before the controls exist, which take it as they are made: set after,
     // it would be passed down to every one of them again.
     setFont(SongTi(12));
-    setupUi(this);
+    Ui::TForm1::setupUi(this);
+    // Made inside a page that is already in the window: made on their own and
+    // moved in, the controls would lay out their text in the desktop's font
+    // first.
+    Ui::AlarmPage::setupUi(TabSheet3);
+    ChainFocus({ListBox1, Button_Update, Button2, Button_SYSICO, PageControl1});
     setFixedSize(335, 508);
     ApplyFonts();
     // A window without its own icon shows the application's; read the files
@@ -229,11 +241,11 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button_Update, &QPushButton::clicked, this, &TForm1::Button_UpdateClick);
     connect(Button_SYSICO, &QPushButton::clicked, this, &TForm1::Button_SYSICOClick);
     CreateSettingsPage();
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageOpened);
     // The clock outlives the window; the window's own members may not, while
     // its children go.
     ListModel = new EntryListModel([&clock = services_.clock] { return clock.Now(); }, this);
@@ -325,9 +337,55 @@ void TForm1::ApplyFonts()
     const qreal sixCells = QFontMetricsF(colons).horizontalAdvance(Label3->text().left(6));
     colons.setLetterSpacing(QFont::AbsoluteSpacing, (48 - sixCells) / 6);
     Label3->setFont(colons);
+}
+
+void TForm1::PageOpened(int index)
+{
+    QWidget* const page = PageControl1->widget(index);
+    if (page == TabSheet1)
+        FillCountdownPage();
+    else if (page == TabSheet2)
+        FillAboutPage();
+    else if (page == TabSheet4)
+        OpenSettingsPage();
+    // The focus left on the page that was closed moves to the page opened,
+    // which was still empty then: on to its first control, as on a page
+    // filled before.
+    if (page && page->hasFocus())
+        for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                !w->focusProxy() && w->isVisibleTo(page) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+}
+
+void TForm1::FillCountdownPage()
+{
+    if (GroupBox2)
+        return;
+    Ui::CountdownPage::setupUi(TabSheet1);
     Label1->setFont(
         CjkFont({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")}, 29, true));
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    ChainFocus({ListBox1, SpinEdit1, SpinEdit2, SpinEdit3, Button1, Button_Update});
+    // The page is on screen already, and a control made on a shown page is not
+    // shown with it.
+    GroupBox2->show();
+}
+
+void TForm1::FillAboutPage()
+{
+    if (GroupBox1)
+        return;
+    Ui::AboutPage::setupUi(TabSheet2);
     Label2->setFont(SongTi(16, true));
+    Label2->setText(services_.siteHost + u' ');
+    // A longer host than the layout made room for grows the label rather
+    // than losing its end.
+    Label2->resize(std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
+    ShowListLocation();
+    GroupBox1->show();
 }
 
 void TForm1::LogError(const QString& text) noexcept
@@ -364,11 +422,6 @@ void TForm1::FormCreate()
         setWindowTitle(SoftName + Edit_SoftVer->text());
         schedule_.SetCaption(windowTitle());
         PageControl1->setTabText(0, SoftName);
-        Label2->setText(services_.siteHost + u' ');
-        // A longer host than the layout made room for grows the label rather
-        // than losing its end.
-        Label2->resize(std::max(Label2->width(), Label2->sizeHint().width()), Label2->height());
-        ShowListLocation();
         ShowTrayHint(windowTitle().left(AlarmSchedule::kTrayHintMax));
         // The tray icon and the notifications ask the desktop over the session
         // bus and wait for its answers, which the first frame need not.
@@ -1063,12 +1116,6 @@ void TForm1::CreateSettingsPage()
 {
     TabSheet4 = new SettingsPage(PageControl1);
     PageControl1->addTab(TabSheet4, QStringLiteral("设置"));
-    // The entry may have been changed by the desktop's settings meanwhile.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl1->currentWidget() == TabSheet4)
-            TabSheet4->ShowLoginStart(services_.loginStart.Available(),
-                                      services_.loginStart.Enabled());
-    });
     connect(TabSheet4, &SettingsPage::LoginStartChosen, this, &TForm1::SetLoginStart);
     connect(TabSheet4, &SettingsPage::RingLimitChosen, this, [this](int minutes) {
         ChangeSettings([minutes](AlarmSettings& s) { s.ringLimitMinutes = minutes; });
@@ -1082,15 +1129,18 @@ void TForm1::CreateSettingsPage()
     connect(TabSheet4, &SettingsPage::RingFileWanted, this, &TForm1::ChooseRingFile);
     connect(TabSheet4, &SettingsPage::PreviewWanted, this,
             [this](const QString& ring) { Guarded([&] { services_.ring.Preview(ring); }); });
-    // The sound theme is looked up when the page is first wanted, not at start.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl1->currentWidget() != TabSheet4 || std::exchange(ringsListed_, true))
-            return;
-        if (services_.findRings)
-            TabSheet4->SetRingOptions(services_.findRings());
-    });
     TabSheet4->ShowLoginStart(services_.loginStart.Available(),
                               services_.loginStart.Available() && services_.loginStart.Enabled());
+}
+
+void TForm1::OpenSettingsPage()
+{
+    TabSheet4->Fill();
+    // The entry may have been changed by the desktop's settings meanwhile.
+    TabSheet4->ShowLoginStart(services_.loginStart.Available(), services_.loginStart.Enabled());
+    // The sound theme is looked up when the page is first wanted, not at start.
+    if (!std::exchange(ringsListed_, true) && services_.findRings)
+        TabSheet4->SetRingOptions(services_.findRings());
 }
 
 void TForm1::LoadSettings()

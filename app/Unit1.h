@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui_AboutPage.h"
+#include "ui_AlarmPage.h"
+#include "ui_CountdownPage.h"
 #include "ui_Unit1.h"
 
 #include "AlarmEntry.h"
@@ -80,8 +83,14 @@ QString ErrorBoxText(const QString& message);
 QPoint PlaceOnScreen(const QSize& window, const QRect& available);
 
 // The list box's model is the one copy of the entries; the schedule reads them
-// from it.
-class TForm1 : public QWidget, public Ui::TForm1, private EntryRows
+// from it. The countdown, about and settings pages are filled when first
+// opened: until then the controls on them are null.
+class TForm1 : public QWidget,
+               public Ui::TForm1,
+               public Ui::AlarmPage,
+               public Ui::CountdownPage,
+               public Ui::AboutPage,
+               private EntryRows
 {
     Q_OBJECT
 public:
@@ -218,6 +227,11 @@ private:
     // The list as the file now holds it, on screen and in the schedule.
     void ReadListAgain();
     void CreateSettingsPage();
+    // A page is filled with its controls the first time it is opened.
+    void PageOpened(int index);
+    void FillCountdownPage();
+    void FillAboutPage();
+    void OpenSettingsPage();
     void LoadSettings();
     // Takes a change of the settings: applied at once, then saved.
     void ChangeSettings(const std::function<void(AlarmSettings&)>& change);

@@ -351,8 +351,9 @@ TEST_F(WindowTest, HiddenWithNothingDueItWakesForNothingButASnooze)
     EXPECT_FALSE(waker.armedInMs);
     EXPECT_FALSE(form->Timer_SYSTIME->isActive());
 
-    form->SpinEdit3->setValue(0);
     form->show();
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    form->SpinEdit3->setValue(0);
     form->Button1Click();
     form->N2Click();
     clock.Advance(*waker.armedInMs);

@@ -40,6 +40,7 @@ TEST_P(CountdownRun, RingsExactlyWhenTheTimeIsUp)
     const CountdownCase& c = GetParam();
     TForm1& f = Open();
     f.show();
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.SpinEdit1->setValue(c.hours);
     f.SpinEdit2->setValue(c.minutes);
     f.SpinEdit3->setValue(c.seconds);
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, StopWhileRunningAbandonsTheCountAndRestartsFromTheSpinEdits)
 {
     TForm1& f = Open();
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.Button1Click();
     clock.Advance(f.Timer1->interval());
     f.Timer1Timer();
@@ -111,6 +113,7 @@ TEST_F(WindowTest, StopWhileRunningAbandonsTheCountAndRestartsFromTheSpinEdits)
 TEST_F(WindowTest, GotItSilencesTheCountdownRingButLeavesTheButtonAtEnd)
 {
     TForm1& f = Open();
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.SpinEdit3->setValue(0);
     f.Button1Click();
     clock.Advance(f.Timer1->interval());
@@ -146,9 +149,9 @@ TEST_F(WindowTest, EnterOnTheCountdownPageTakesTheTypedValueAndPressesStart)
     f.show();
     // Enter elsewhere does not reach the countdown button.
     QTest::keyClick(f.Edit1, Qt::Key_Return);
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
     EXPECT_EQ(f.Button1->text(), QStringLiteral("开始"));
 
-    f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.SpinEdit3->selectAll();
     QTest::keyClicks(f.SpinEdit3, QStringLiteral("7"));
     QTest::keyClick(f.SpinEdit3, Qt::Key_Return);
@@ -168,6 +171,7 @@ TEST_F(WindowTest, TheCountdownsEndIsNotifiedAndItsActionStopsTheRing)
 {
     TForm1& f = Open();
     f.show();
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.SpinEdit1->setValue(1);
     f.SpinEdit2->setValue(30);
     f.SpinEdit3->setValue(0);
@@ -207,6 +211,7 @@ TEST_F(WindowTest, TheTrayHintFollowsTheListTheClockAndTheCountdown)
     EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(),
               QString(caption + u"\n下一个提醒 07:30:00 开会").toStdString());
 
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.SpinEdit2->setValue(1);
     f.SpinEdit3->setValue(30);
     f.Button1Click();

@@ -73,6 +73,9 @@ QString TextOf(const QWidget* w)
 TEST_F(WindowTest, EveryControlMatchesTheLayoutTables)
 {
     TForm1& f = Open();
+    // A page's controls are there once it has been opened.
+    for (int page = f.PageControl1->count() - 1; page >= 0; --page)
+        f.PageControl1->setCurrentIndex(page);
     for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
         auto* w = f.findChild<QWidget*>(QString::fromLatin1(row.name));
@@ -109,6 +112,11 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_EQ(f.PageControl1->tabText(1), QStringLiteral("倒计时闹铃"));
     EXPECT_EQ(f.PageControl1->tabText(2), QStringLiteral("关于"));
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet3);
+    EXPECT_EQ(f.SpinEdit1, nullptr) << "the countdown page is filled when first opened";
+    EXPECT_EQ(f.Label2, nullptr) << "the about page is filled when first opened";
+    EXPECT_EQ(f.TabSheet4->RingBox, nullptr) << "the settings page is filled when first opened";
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
 
     EXPECT_EQ(f.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(f.SpinEdit1->maximum(), 9999);

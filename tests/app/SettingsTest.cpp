@@ -45,6 +45,7 @@ TEST_F(SettingsWindowTest, ChoicesAreSavedBesideTheListAndTakeEffect)
     clock.SetNow(At(7, 59, 59));
     TForm1& f = Open();
     EXPECT_EQ(Ini(), "<missing>") << "nothing written until something is chosen";
+    f.PageControl1->setCurrentWidget(f.TabSheet4);
     EXPECT_EQ(f.TabSheet4->SnoozeBox->currentText(), QStringLiteral("5分钟"));
     EXPECT_EQ(f.TabSheet4->RingLimitBox->currentText(), QStringLiteral("一直响到关闭"));
 
@@ -64,6 +65,7 @@ TEST_F(SettingsWindowTest, ChoicesAreSavedBesideTheListAndTakeEffect)
 
     // The next start reads them back.
     Open();
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
     EXPECT_EQ(form->TabSheet4->SnoozeBox->currentText(), QStringLiteral("10分钟"));
     EXPECT_EQ(form->TabSheet4->RingLimitBox->currentText(), QStringLiteral("1分钟"));
 }
@@ -75,6 +77,7 @@ TEST_F(SettingsWindowTest, ADamagedFileIsReportedOnceAndItsUnknownKeysKept)
     TForm1& f = Open();
     ASSERT_EQ(errors.boxes.size(), 1);
     EXPECT_TRUE(errors.boxes[0].contains(IniPath())) << errors.boxes[0].toStdString();
+    f.PageControl1->setCurrentWidget(f.TabSheet4);
     EXPECT_EQ(f.TabSheet4->SnoozeBox->currentText(), QStringLiteral("5分钟"));
     Choose(f.TabSheet4->SnoozeBox, QStringLiteral("15分钟"));
     EXPECT_EQ(Ini(), "snooze-minutes=15\nnext-version=yes\nring=builtin\nring-limit-minutes=0\n");
@@ -86,6 +89,7 @@ TEST_F(SettingsWindowTest, StartAtLoginWorksFromThePageAsFromTheTray)
 {
     tray.available = false;
     TForm1& f = Open();
+    f.PageControl1->setCurrentWidget(f.TabSheet4);
     QCheckBox* box = f.TabSheet4->LoginStartBox;
     EXPECT_TRUE(box->isEnabled());
     EXPECT_FALSE(box->isChecked());
@@ -102,6 +106,7 @@ TEST_F(SettingsWindowTest, StartAtLoginWorksFromThePageAsFromTheTray)
     EXPECT_EQ(errors.boxes.size(), 1);
     // Changed behind the program's back: the page shows the file when shown.
     loginStart.enabled = true;
+    f.PageControl1->setCurrentWidget(f.TabSheet3);
     f.PageControl1->setCurrentWidget(f.TabSheet4);
     EXPECT_TRUE(box->isChecked());
 }

@@ -108,6 +108,7 @@ TEST_F(WindowTest, UpdateButtonAndAboutEntryOpenTheProductPage)
     f.N4->trigger();
     const QUrl expected(QStringLiteral("http://vellidor.test/?v=Quorvantel1.0.20200203"));
     EXPECT_EQ(opener.opened, (QList<QUrl>{expected, expected}));
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
     EXPECT_EQ(f.Label2->text(), QStringLiteral("vellidor.test "));
 }
 

@@ -220,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, TheAboutPageSaysWhereTheListIsKept)
 {
     TForm1& f = Open();
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
     auto* where = f.TabSheet2->findChild<QLabel*>(QStringLiteral("LabelListFile"));
     ASSERT_NE(where, nullptr);
     EXPECT_TRUE(where->text().contains(DatPath())) << where->text().toStdString();

@@ -41,4 +41,14 @@ note "the order with \"编辑\" disabled is right"
 click_control "list item" 07:00:00=a 1 2
 desktop_wait_for 5 control_has_state "push button" 编辑 enabled || fail "the double-click did not enable \"编辑\""
 walk_tabs "${after_minutes[@]}" "push button:编辑" "${after_edit[@]}"
+
+# From a field, a page opened by its tab, the first time as the next, takes
+# the focus on its first control.
+for time in first second; do
+    click_control text 小时
+    click_control "page tab" 倒计时闹铃
+    desktop_wait_for 5 focused_is "spin button" 倒计时小时 ||
+        fail "the countdown page opened the $time time with the focus on '$(focused_control)'"
+    click_control "page tab" Vellidor
+done
 note "ok"
