@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -135,59 +136,91 @@ std::optional<QByteArray> EncodeExactly(const QStringList& lines, const QByteArr
 }
 
 // The text holds no NUL here: the bytes were cut at the first one (UpToNul).
-// Text is a QStringView, or the bytes of UTF-8; line makes a line of a part.
-template <typename Text, typename Line> QStringList SplitLines(Text text, Line line)
+// Text is a QStringView or a QByteArrayView (the bytes of UTF-8, where a line
+// break is a byte of its own); each line's part goes to take. '\r', '\n' and
+// CR LF each end a line, and text after the last break is a line of its own.
+template <typename Text, typename Take> void ForEachLine(Text text, Take take)
 {
-    const auto isBreak = [](auto c) {
-        return c == u'\r' || c == u'\n';
-    };
-    QStringList lines;
-    // The list's one allocation: a CR LF counts twice, which costs only
-    // address space.
-    lines.reserve(std::count_if(text.begin(), text.end(), isBreak) + 1);
+    using Unit = std::remove_cvref_t<decltype(text[0])>;
+    // Searched for with indexOf, which looks at many characters at a time; a
+    // '\n' found stays valid until the lines reach it, so a file of lone CRs
+    // is not searched again to its end for every line.
+    qsizetype lf = -1;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isBreak(text[i]))
+    while (start < text.size()) {
+        if (lf < start) {
+            lf = text.indexOf(Unit(u'\n'), start);
+            if (lf < 0)
+                lf = text.size();
+        }
+        const qsizetype cr = text.sliced(start, lf - start).indexOf(Unit(u'\r'));
+        if (cr < 0) {
+            take(text.sliced(start, lf - start));
+            start = lf + 1;
             continue;
-        lines.append(line(text.sliced(start, i - start)));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+        }
+        take(text.sliced(start, cr));
+        start += cr + 1;
+        if (start == lf)
+            ++start;
     }
-    if (start < text.size())
-        lines.append(line(text.sliced(start)));
-    return lines;
+}
+
+template <typename Text> qsizetype LineCount(Text text)
+{
+    qsizetype count = 0;
+    ForEachLine(text, [&](Text) { ++count; });
+    return count;
 }
 
 QStringList SplitLines(QStringView text)
 {
-    return SplitLines(text, [](QStringView line) { return line.toString(); });
+    QStringList lines;
+    lines.reserve(LineCount(text));
+    ForEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
+    return lines;
 }
 
 // The lines of the bytes, when they decode exactly (see DecodeExactly).
 std::optional<QStringList> ExactLines(QByteArrayView bytes, const QByteArray& codec)
 {
     // Valid UTF-8 always encodes back to the same bytes, and a line break in
-    // it is a byte of its own: its lines are read straight from the bytes,
-    // with no copy of the whole text in between. Checked whole first, it
-    // stops at the first bad byte: a GBK file is not UTF-8 already at its
-    // first Chinese character.
+    // it is a byte of its own: its lines are read a part at a time, each part
+    // ending at a break, with no copy of the whole text in between. Checked
+    // whole first, it stops at the first bad byte: a GBK file is not UTF-8
+    // already at its first Chinese character.
     if (QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf8) {
         if (!bytes.isValidUtf8())
             return std::nullopt;
+        QStringList lines;
+        lines.reserve(LineCount(bytes));
         // One decoder for all: QString::fromUtf8 would drop a U+FEFF that
-        // begins a line. Each line goes through one buffer, so that it keeps
-        // no more room than its characters take: a Chinese one is three
-        // bytes in UTF-8, one unit in UTF-16.
+        // begins a line. A line is copied out of the part, so that it keeps no
+        // more room than its characters take.
         QStringDecoder decoder(QStringConverter::Utf8, kDecodeFlags);
+        constexpr qsizetype kPart = 64 * 1024;
         std::vector<QChar> buffer;
-        return SplitLines(bytes, [&](QByteArrayView line) {
-            const size_t room = size_t(decoder.requiredSpace(line.size()));
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            qsizetype end = bytes.size();
+            if (end - start > kPart) {
+                // After the last '\n' within the part, or the next one: a
+                // CR LF is never split, nor a character.
+                const qsizetype lf = bytes.first(start + kPart).lastIndexOf('\n');
+                const qsizetype next = lf >= start ? lf : bytes.indexOf('\n', start + kPart);
+                if (next >= 0)
+                    end = next + 1;
+            }
+            const QByteArrayView part = bytes.sliced(start, end - start);
+            const size_t room = size_t(decoder.requiredSpace(part.size()));
             if (buffer.size() < room)
                 buffer.resize(room);
-            const QChar* end = decoder.appendToBuffer(buffer.data(), line);
-            return QString(buffer.data(), end - buffer.data());
-        });
+            const QChar* const decoded = decoder.appendToBuffer(buffer.data(), part);
+            ForEachLine(QStringView(buffer.data(), decoded),
+                        [&](QStringView line) { lines.append(line.toString()); });
+            start = end;
+        }
+        return lines;
     }
     if (const std::optional<QString> text = DecodeExactly(bytes, codec))
         return SplitLines(*text);
@@ -200,6 +233,10 @@ std::optional<QStringList> ExactLines(QByteArrayView bytes, const QByteArray& co
 // Latin-1, never part of a longer sequence; in UTF-16 a zero code unit.)
 QByteArrayView UpToNul(QByteArrayView bytes, int unit)
 {
+    if (unit == 1) {
+        const qsizetype nul = bytes.indexOf('\0');
+        return nul < 0 ? bytes : bytes.first(nul);
+    }
     for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
         if (bytes[i] == 0 && (unit == 1 || bytes[i + 1] == 0))
             return bytes.first(i);
@@ -210,16 +247,23 @@ QByteArrayView UpToNul(QByteArrayView bytes, int unit)
 // Without a mark, UTF-16 shows itself in the time parts: digits and ':' are
 // ASCII, so every other byte of them is zero. Anything less certain is left to
 // the single-byte sets (where a zero byte is a NUL that keeps the file as is).
+// The first character settles most files before the whole is looked at: an
+// ASCII character other than NUL.
+bool StartsAsUtf16(QByteArrayView bytes, const QByteArray& codec)
+{
+    if (bytes.size() < 2)
+        return false;
+    const bool bigEndian =
+        QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf16BE;
+    const auto high = static_cast<uchar>(bytes[bigEndian ? 0 : 1]);
+    const auto low = static_cast<uchar>(bytes[bigEndian ? 1 : 0]);
+    return high == 0 && low != 0 && low <= 0x7F;
+}
+
+// The body is cut at its first NUL and starts as UTF-16 (StartsAsUtf16).
 std::optional<QString> Utf16WithoutMark(QByteArrayView body, const QByteArray& codec)
 {
     if (body.isEmpty() || body.size() % 2 != 0)
-        return std::nullopt;
-    // The first character settles most files before the whole is decoded.
-    const bool bigEndian =
-        QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf16BE;
-    const auto high = static_cast<uchar>(body[bigEndian ? 0 : 1]);
-    const auto low = static_cast<uchar>(body[bigEndian ? 1 : 0]);
-    if (high != 0 || low == 0 || low > 0x7F)
         return std::nullopt;
     std::optional<QString> text = DecodeExactly(body, codec);
     if (!text)
@@ -272,8 +316,11 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
         return {SplitLines(text), marked, false, cut};
     }
     for (TextEncoding wide : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        const QByteArray codec = CodecFor(wide, ansiCodec).name;
+        if (!StartsAsUtf16(bytes, codec))
+            continue;
         const QByteArrayView body = UpToNul(bytes, 2);
-        if (auto text = Utf16WithoutMark(body, CodecFor(wide, ansiCodec).name)) {
+        if (auto text = Utf16WithoutMark(body, codec)) {
             const bool cut = body.size() < bytes.size();
             return {SplitLines(*text), wide, !cut, cut};
         }

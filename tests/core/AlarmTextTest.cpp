@@ -280,6 +280,39 @@ TEST(AlarmText, EveryFileSurvivesALoadAndASaveByteForByte)
     }
 }
 
+// A long UTF-8 list is decoded a part at a time: a line, a CR LF or a
+// character where one part meets the next, and a line longer than a part,
+// come out as from the text taken whole.
+TEST(AlarmText, ALongListReadsTheSameWherePartsMeet)
+{
+    // Every break, a blank line, a U+FEFF that begins a line, Chinese.
+    const QByteArray pieces =
+        QStringLiteral(u"07:30:00=开会\r\na\rb\n\n\r\uFEFF08:00:00=c\r\n\r\n").toUtf8();
+    for (int shift = -4; shift <= 12; ++shift) {
+        SCOPED_TRACE(shift);
+        // The first line ends near the first part's end, and the pieces after
+        // it meet the later parts' ends at every offset.
+        QByteArray bytes(64 * 1024 - 2 + shift, 'x');
+        bytes += "\r\n" + pieces.repeated(12000 + shift);
+        const QString whole = QString::fromUtf8(bytes);
+        QStringList expected;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (whole[i] != u'\r' && whole[i] != u'\n')
+                continue;
+            expected.append(whole.sliced(start, i - start));
+            if (whole[i] == u'\r' && i + 1 < whole.size() && whole[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        const DecodedText decoded = DecodeAlarmText(bytes, kUtf8);
+        ASSERT_EQ(decoded.lines.size(), expected.size());
+        EXPECT_EQ(decoded.lines, expected);
+        EXPECT_EQ(decoded.encoding, TextEncoding::Ansi);
+        EXPECT_TRUE(decoded.exact);
+    }
+}
+
 // A changed list must not flip a later load into
 // another encoding: what a save writes reads back as the same lines.
 TEST(AlarmText, WhatASaveWritesLoadsAsTheSameList)
