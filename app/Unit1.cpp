@@ -1129,8 +1129,6 @@ void TForm1::CreateSettingsPage()
     connect(TabSheet4, &SettingsPage::RingFileWanted, this, &TForm1::ChooseRingFile);
     connect(TabSheet4, &SettingsPage::PreviewWanted, this,
             [this](const QString& ring) { Guarded([&] { services_.ring.Preview(ring); }); });
-    TabSheet4->ShowLoginStart(services_.loginStart.Available(),
-                              services_.loginStart.Available() && services_.loginStart.Enabled());
 }
 
 void TForm1::OpenSettingsPage()

@@ -237,8 +237,8 @@ QByteArrayView UpToNul(QByteArrayView bytes, int unit)
         const qsizetype nul = bytes.indexOf('\0');
         return nul < 0 ? bytes : bytes.first(nul);
     }
-    for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
-        if (bytes[i] == 0 && (unit == 1 || bytes[i + 1] == 0))
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0)
             return bytes.first(i);
     }
     return bytes;
@@ -249,12 +249,10 @@ QByteArrayView UpToNul(QByteArrayView bytes, int unit)
 // the single-byte sets (where a zero byte is a NUL that keeps the file as is).
 // The first character settles most files before the whole is looked at: an
 // ASCII character other than NUL.
-bool StartsAsUtf16(QByteArrayView bytes, const QByteArray& codec)
+bool StartsAsUtf16(QByteArrayView bytes, bool bigEndian)
 {
     if (bytes.size() < 2)
         return false;
-    const bool bigEndian =
-        QStringConverter::encodingForName(codec.constData()) == QStringConverter::Utf16BE;
     const auto high = static_cast<uchar>(bytes[bigEndian ? 0 : 1]);
     const auto low = static_cast<uchar>(bytes[bigEndian ? 1 : 0]);
     return high == 0 && low != 0 && low <= 0x7F;
@@ -316,11 +314,10 @@ DecodedText DecodeAlarmText(QByteArrayView bytes, const QByteArray& ansiCodec)
         return {SplitLines(text), marked, false, cut};
     }
     for (TextEncoding wide : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
-        const QByteArray codec = CodecFor(wide, ansiCodec).name;
-        if (!StartsAsUtf16(bytes, codec))
+        if (!StartsAsUtf16(bytes, wide == TextEncoding::Utf16Be))
             continue;
         const QByteArrayView body = UpToNul(bytes, 2);
-        if (auto text = Utf16WithoutMark(body, codec)) {
+        if (auto text = Utf16WithoutMark(body, CodecFor(wide, ansiCodec).name)) {
             const bool cut = body.size() < bytes.size();
             return {SplitLines(*text), wide, !cut, cut};
         }
