@@ -1,6 +1,7 @@
 #include "AlarmEntry.h"
 
 #include <algorithm>
+#include <string_view>
 
 QStringList SplitFields(const QString& text, QChar sep)
 {
@@ -22,8 +23,15 @@ QString EntryTime(const QString& entry)
 
 QStringView EntryTimeView(QStringView entry)
 {
-    const qsizetype eq = entry.indexOf(u'=');
+    const qsizetype eq = IndexInShort(entry, u'=');
     return eq < 0 ? entry : entry.first(eq);
+}
+
+qsizetype IndexInShort(QStringView text, char16_t unit)
+{
+    const std::u16string_view units(text.utf16(), size_t(text.size()));
+    const size_t at = units.find(unit);
+    return at == std::u16string_view::npos ? -1 : qsizetype(at);
 }
 
 QString EntryMessage(const QString& entry)
@@ -44,7 +52,11 @@ TimeFields EntryTimeFields(const QString& entry)
 
 std::optional<int> EntrySecondOfDay(QStringView entry)
 {
-    const QStringView time = EntryTimeView(entry);
+    return ClockSecondOfDay(EntryTimeView(entry));
+}
+
+std::optional<int> ClockSecondOfDay(QStringView time)
+{
     if (time.size() != 8 || time[2] != u':' || time[5] != u':')
         return std::nullopt;
     int fields[3] = {};

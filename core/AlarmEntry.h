@@ -41,6 +41,13 @@ TimeFields EntryTimeFields(const QString& entry);
 // The second of the day an entry rings at, when its time part is a reading the
 // clock can show ("hh:mm:ss", 24-hour); nothing for an entry that never rings.
 std::optional<int> EntrySecondOfDay(QStringView entry);
+// The same for a clock part alone, already cut from its line.
+std::optional<int> ClockSecondOfDay(QStringView clock);
+
+// Where unit first is in a text of a few characters, or -1. A plain walk:
+// indexOf sets up for long texts, which costs more than a time part's length
+// when every line of a long list is read.
+qsizetype IndexInShort(QStringView text, char16_t unit);
 
 // The executable's folder (up to and including its last "/") + "time.dat".
 QString AlarmFilePath(const QString& executablePath);

@@ -107,10 +107,10 @@ std::optional<EntryRule> ReadEntryRule(const QString& entry)
         rule.paused = true;
         time = time.sliced(1);
     }
-    const qsizetype slash = time.indexOf(u'/');
+    const qsizetype slash = IndexInShort(time, u'/');
     const QStringView clock = slash < 0 ? time : time.first(slash);
     // The clock part follows the daily rule exactly.
-    const std::optional<int> second = EntrySecondOfDay(clock);
+    const std::optional<int> second = ClockSecondOfDay(clock);
     if (!second)
         return std::nullopt;
     rule.second = *second;
