@@ -142,25 +142,29 @@ std::optional<QByteArray> EncodeExactly(const QStringList& lines, const QByteArr
 template <typename Text, typename Take> void ForEachLine(Text text, Take take)
 {
     using Unit = std::remove_cvref_t<decltype(text[0])>;
-    // Searched for with indexOf, which looks at many characters at a time; a
-    // '\n' found stays valid until the lines reach it, so a file of lone CRs
-    // is not searched again to its end for every line.
+    // Searched for with indexOf, which looks at many characters at a time. A
+    // break found stays valid until the lines reach it, so neither a file of
+    // lone CRs nor one of LFs alone is searched again to its end for every
+    // line, and a list without CRs is searched for one only once.
+    const auto next = [&text](Unit unit, qsizetype from) {
+        const qsizetype at = text.indexOf(unit, from);
+        return at < 0 ? text.size() : at;
+    };
     qsizetype lf = -1;
+    qsizetype cr = -1;
     qsizetype start = 0;
     while (start < text.size()) {
-        if (lf < start) {
-            lf = text.indexOf(Unit(u'\n'), start);
-            if (lf < 0)
-                lf = text.size();
-        }
-        const qsizetype cr = text.sliced(start, lf - start).indexOf(Unit(u'\r'));
-        if (cr < 0) {
+        if (lf < start)
+            lf = next(Unit(u'\n'), start);
+        if (cr < start)
+            cr = next(Unit(u'\r'), start);
+        if (cr >= lf) {
             take(text.sliced(start, lf - start));
             start = lf + 1;
             continue;
         }
-        take(text.sliced(start, cr));
-        start += cr + 1;
+        take(text.sliced(start, cr - start));
+        start = cr + 1;
         if (start == lf)
             ++start;
     }
