@@ -3,8 +3,12 @@
 // clock costs. One window of Vellidor's size in Vellidor's fonts, its
 // captions in a label drawn once, and a clock label set once a second.
 // Both labels have fixed sizes and no layout, so a tick repaints the clock's
-// few pixels and relays nothing out. A click anywhere hides the window, as
-// "托盘" hides Vellidor's; hidden, it does nothing at all.
+// few pixels and relays nothing out. The captions are measured before the
+// window is shown, as a layout measures its labels and as Vellidor's controls
+// measure theirs, so that the window maps with the fonts of its text loaded;
+// measured only when first painted, they would load after it had mapped, and
+// its start-up would leave out the cost of its text. A click anywhere hides
+// the window, as "托盘" hides Vellidor's; hidden, it does nothing at all.
 //
 //   vellidor_floor [--hide-window] [--at X,Y]
 //
@@ -62,6 +66,7 @@ public:
             "小时 分钟 秒 添加 编辑 当前时间 填入当前时间 提示内容 删除 知道了 提醒列表 "
             "倒计时闹铃 倒计时 开始 关于 更新 退出 托盘 07:30:00=开会 12:00:00=午饭"));
         captions->setGeometry(10, 10, 315, 120);
+        captions->heightForWidth(captions->width());
 
         clock_ = new QLabel(this);
         clock_->setFont(SongTi(16));
