@@ -1,7 +1,10 @@
 #include "AlarmIndex.h"
 
+#include "Clock.h"
+
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <utility>
 
 std::optional<AlarmIndex::At> AlarmIndex::Key(const EntryRule& rule, int row)
@@ -21,15 +24,36 @@ void AlarmIndex::Clear()
 void AlarmIndex::Assign(std::vector<std::optional<EntryRule>> rules)
 {
     rules_ = std::move(rules);
-    moments_.clear();
-    moments_.reserve(rules_.size());
+    std::vector<At> keys;
+    keys.reserve(rules_.size());
+    bool withinDay = true;
     for (size_t row = 0; row < rules_.size(); ++row) {
         if (rules_[row]) {
-            if (const std::optional<At> key = Key(*rules_[row], int(row)))
-                moments_.push_back(*key);
+            if (const std::optional<At> key = Key(*rules_[row], int(row))) {
+                keys.push_back(*key);
+                withinDay = withinDay && key->second >= 0 && key->second < kSecondsPerDay;
+            }
         }
     }
-    std::sort(moments_.begin(), moments_.end());
+    // A long list is placed by second and then by day, both stable over rows
+    // taken in list order, which sorts it by day, second and row in linear
+    // time; a comparison sort took most of the time it needed to be indexed.
+    constexpr size_t kPlacedFrom = 4096;
+    if (keys.size() < kPlacedFrom || !withinDay) {
+        std::sort(keys.begin(), keys.end());
+        moments_ = std::move(keys);
+        return;
+    }
+    std::vector<int> firstOf(size_t(kSecondsPerDay) + 1, 0);
+    for (const At& key : keys)
+        ++firstOf[size_t(key.second) + 1];
+    std::partial_sum(firstOf.begin(), firstOf.end(), firstOf.begin());
+    moments_.resize(keys.size());
+    for (const At& key : keys)
+        moments_[size_t(firstOf[size_t(key.second)]++)] = key;
+    const auto dated = std::stable_partition(moments_.begin(), moments_.end(),
+                                             [](const At& at) { return at.day == 0; });
+    std::stable_sort(dated, moments_.end(), [](const At& a, const At& b) { return a.day < b.day; });
 }
 
 void AlarmIndex::Insert(const At& key)

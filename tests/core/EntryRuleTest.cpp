@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 using Repeat = EntryRule::Repeat;
 
@@ -219,6 +220,73 @@ TEST(AlarmIndex, StaysInStepWithTheList)
     ASSERT_TRUE(index.NextAfter(saturday, k7));
     EXPECT_EQ(index.NextAfter(saturday, k7)->day, saturday.addDays(1));
     EXPECT_EQ(index.NextAfter(saturday, k7)->row, 3);
+}
+
+// A list long enough to be indexed by placing rather than sorting: few
+// seconds, each with many rows of every form in turn, so that the order of
+// rows within a second is what the index has to get right.
+TEST(AlarmIndex, ALongListAssignedAtOnceAnswersAsOneBuiltEntryByEntry)
+{
+    const QDate friday(2026, 12, 18);
+    QStringList list;
+    for (int i = 0; i < 9000; ++i) {
+        const QString time = ReadingText(k7 + i % 7 * 60 + (i % 3 == 0 ? 59 : 0));
+        switch (i % 5) {
+        case 0:
+            list.append(time + u"=d"_s);
+            break;
+        case 1:
+            list.append(time + u"/67=w"_s);
+            break;
+        case 2:
+            list.append(time + u"/"_s + friday.addDays(i % 4).toString(u"yyyy-MM-dd"_s) + u"=o"_s);
+            break;
+        case 3:
+            list.append(u"#"_s + time + u"=p"_s);
+            break;
+        default:
+            list.append(u"x"_s);
+            break;
+        }
+    }
+    AlarmIndex built;
+    std::vector<std::optional<EntryRule>> rules;
+    for (const QString& entry : list) {
+        built.Append(entry);
+        rules.push_back(ReadEntryRule(entry));
+    }
+    AlarmIndex assigned;
+    assigned.Assign(std::move(rules));
+
+    const auto expectSame = [&](const char* when) {
+        for (int ahead = 0; ahead < 5; ++ahead) {
+            const QDate day = friday.addDays(ahead);
+            for (int second = k7 - 1; second <= k7 + 7 * 60; ++second) {
+                ASSERT_EQ(assigned.RingingAt(day, second), built.RingingAt(day, second))
+                    << when << ", " << qPrintable(day.toString()) << " " << second;
+                const auto next = assigned.NextAfter(day, second);
+                const auto expected = built.NextAfter(day, second);
+                ASSERT_EQ(next.has_value(), expected.has_value()) << when;
+                if (next) {
+                    ASSERT_EQ(std::tuple(next->row, next->day, next->second),
+                              std::tuple(expected->row, expected->day, expected->second))
+                        << when << ", " << qPrintable(day.toString()) << " " << second;
+                }
+            }
+        }
+    };
+    expectSame("as loaded");
+    // A removed or replaced row is found by its place in the order: one out
+    // of place would stay behind and ring under another row's number.
+    for (const int row : {0, 2, 4500, 8998}) {
+        assigned.Remove(row);
+        built.Remove(row);
+    }
+    for (const int row : {1, 3, 6000}) {
+        assigned.Replace(row, u"07:00:59=r"_s);
+        built.Replace(row, u"07:00:59=r"_s);
+    }
+    expectSame("after rows were removed and replaced");
 }
 
 } // namespace
