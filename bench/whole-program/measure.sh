@@ -14,8 +14,8 @@
 # under the same load of the machine:
 #   - start-up: exec to the main window mapped (MapNotify on the root
 #     window), --startups pairs a run;
-#   - memory 10 s after exec: RSS, PSS and USS (Private_Clean+Private_Dirty
-#     of smaps_rollup);
+#   - memory 10 s after exec: RSS, PSS, USS (Private_Clean+Private_Dirty
+#     of smaps_rollup) and anonymous memory;
 #   - an idle window with both windows shown, then one with both hidden
 #     (Vellidor with its "托盘" button, the floor with a click): per thread
 #     (named from /proc/PID/task/*/comm) its wakeups (voluntary context
@@ -313,10 +313,13 @@ hide_vellidor() {
 
 # --- what /proc says ------------------------------------------------------------
 
-# RSS, PSS and USS in MiB.
+# RSS, PSS, USS and anonymous memory in MiB. USS also counts the pages of
+# libraries and fonts that no other process has mapped at that moment; the
+# anonymous memory (heap, stacks, the program's own data) is the part of it
+# that the program allocates itself.
 memory_of() {
-    awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 }
-         END { if (r == "") exit 1; printf "%.1f %.1f %.1f\n", r / 1024, p / 1024, u / 1024 }' \
+    awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 } /^Anonymous:/ { a = $2 }
+         END { if (r == "") exit 1; printf "%.1f %.1f %.1f %.1f\n", r / 1024, p / 1024, u / 1024, a / 1024 }' \
         "/proc/$1/smaps_rollup"
 }
 
@@ -457,6 +460,7 @@ measure_startup_memory_idle() {
         record "$run" "$key" rss_mib "${mem[0]}"
         record "$run" "$key" pss_mib "${mem[1]}"
         record "$run" "$key" uss_mib "${mem[2]}"
+        record "$run" "$key" anon_mib "${mem[3]}"
     done
 
     note "run $run: idle ${idle} s with both windows shown"
@@ -693,7 +697,8 @@ table() {
     printf '%-40s %-26s %-26s %-18s %s\n' figure "Vellidor" "floor, or ratio" target verdict
     echo "Paired with the floor (ratio of each pair; median [min-max]):"
     for figure in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|1.15|1" \
-        "pss_mib|PSS after ${settle} s (MiB)|1.25|1" "rss_mib|RSS after ${settle} s (MiB)|-|1"; do
+        "pss_mib|PSS after ${settle} s (MiB)|1.25|1" "rss_mib|RSS after ${settle} s (MiB)|-|1" \
+        "anon_mib|anonymous after ${settle} s (MiB)|-|1"; do
         IFS='|' read -r f label target dec <<<"$figure"
         v=$(stats vellidor "$f")
         r=$(pair_stats vellidor floor "$f")
