@@ -77,7 +77,6 @@ int main(int argc, char* argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     FontWarmUp fonts;
     QApplication app(argc, argv);
-    fonts.Join();
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
     QApplication::setApplicationName(Product::Name());
@@ -167,6 +166,10 @@ int main(int argc, char* argv[])
     Waker* const waker = CreateWaker(&app);
     MessageBoxes errors;
 
+    // Everything above needs no font, and ran while the configuration was
+    // read. A box shown before now reads it itself if the read has not ended:
+    // fontconfig keeps whichever read ends first.
+    fonts.Join();
     TForm1 form(FormServices{
         .clock = clock,
         .ring = *ring,

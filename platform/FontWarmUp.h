@@ -3,8 +3,9 @@
 #include <thread>
 
 // Reads the system's font configuration on a thread of its own while the
-// application connects to the display. The window's first text field asks
-// for it straight after; without this, its start waits for both in turn.
+// application connects to the display and the program sets itself up. The
+// window's first text field asks for it next; without this, its start waits
+// for both in turn.
 class FontWarmUp
 {
 public:
