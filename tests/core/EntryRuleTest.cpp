@@ -278,7 +278,7 @@ TEST(AlarmIndex, ALongListAssignedAtOnceAnswersAsOneBuiltEntryByEntry)
     expectSame("as loaded");
     // A removed or replaced row is found by its place in the order: one out
     // of place would stay behind and ring under another row's number.
-    for (const int row : {0, 2, 4500, 8998}) {
+    for (const int row : {8998, 4500, 2, 0}) {
         assigned.Remove(row);
         built.Remove(row);
     }
