@@ -26,20 +26,23 @@ void AlarmIndex::Assign(std::vector<std::optional<EntryRule>> rules)
     rules_ = std::move(rules);
     std::vector<At> keys;
     keys.reserve(rules_.size());
-    bool withinDay = true;
+    bool placeable = true;
     for (size_t row = 0; row < rules_.size(); ++row) {
         if (rules_[row]) {
             if (const std::optional<At> key = Key(*rules_[row], int(row))) {
                 keys.push_back(*key);
-                withinDay = withinDay && key->second >= 0 && key->second < kSecondsPerDay;
+                placeable =
+                    placeable && key->day >= 0 && key->second >= 0 && key->second < kSecondsPerDay;
             }
         }
     }
     // A long list is placed by second and then by day, both stable over rows
     // taken in list order, which sorts it by day, second and row in linear
     // time; a comparison sort took most of the time it needed to be indexed.
+    // Placing puts day 0 first, which is the sort's order only while no day
+    // lies before it.
     constexpr size_t kPlacedFrom = 4096;
-    if (keys.size() < kPlacedFrom || !withinDay) {
+    if (keys.size() < kPlacedFrom || !placeable) {
         std::sort(keys.begin(), keys.end());
         moments_ = std::move(keys);
         return;

@@ -289,4 +289,20 @@ TEST(AlarmIndex, ALongListAssignedAtOnceAnswersAsOneBuiltEntryByEntry)
     expectSame("after rows were removed and replaced");
 }
 
+// Rules made other than from a line may carry a day before Julian day zero,
+// which comes before the repeating rows; a long list of them still answers.
+TEST(AlarmIndex, ALongListWithDaysBeforeTheRepeatingOnesStillAnswers)
+{
+    const QDate ancient(-4714, 1, 1);
+    const QDate later(2026, 12, 18);
+    ASSERT_LT(ancient.toJulianDay(), 0);
+    std::vector<std::optional<EntryRule>> rules;
+    for (int i = 0; i < 6000; ++i)
+        rules.push_back(i % 3 == 0 ? Daily(k7) : Once(k7, i % 3 == 1 ? ancient : later));
+    AlarmIndex index;
+    index.Assign(std::move(rules));
+    EXPECT_EQ(index.RingingAt(ancient, k7).size(), 4000);
+    EXPECT_EQ(index.RingingAt(later, k7).size(), 4000);
+}
+
 } // namespace
