@@ -5,6 +5,7 @@
 #include "EntryDialogs.h"
 #include "ErrorSink.h"
 #include "Launcher.h"
+#include "ListReadAhead.h"
 #include "ListWatcher.h"
 #include "LoginStart.h"
 #include "Notifier.h"
@@ -438,7 +439,7 @@ void TForm1::FormCreate()
         // Another program's change to the list is shown, and rings, at once.
         auto* watcher = new ListWatcher(AlarmPath(), this);
         connect(watcher, &ListWatcher::Changed, this, &TForm1::ListFileChanged);
-        LoadAlarmList();
+        LoadAlarmList(services_.readAhead);
         UpdateTrayHint();
         LoadSettings();
         RestoreSnoozes();
@@ -489,21 +490,28 @@ void TForm1::ReplaceEntry(int row, const QString& entry)
     SaveAlarmList();
 }
 
-void TForm1::LoadAlarmList()
+void TForm1::LoadAlarmList(ListReadAhead* ahead)
 {
     // Should the load throw, the file stays unread: no save may replace it.
     alarmWriteBack_ = WriteBack::Unread();
-    LoadedList loaded =
-        AlarmFile(services_.listCodec, services_.listCopyPath).Load(AlarmPath(), AlarmShown());
+    std::optional<ListReadAhead::Found> found = ahead ? ahead->Take() : std::nullopt;
+    LoadedList loaded = AlarmFile(services_.listCodec, services_.listCopyPath)
+                            .Load(AlarmPath(), AlarmShown(), found ? &found->read : nullptr);
     alarmWriteBack_ = loaded.writeBack;
     ShowListGone(false);
-    std::vector<std::optional<EntryRule>> rules;
-    rules.reserve(size_t(loaded.lines.size()));
-    for (const QString& line : std::as_const(loaded.lines))
-        rules.push_back(ReadEntryRule(line));
+    AlarmIndex index;
+    if (found && found->read.taken) {
+        index = std::move(found->index);
+    } else {
+        std::vector<std::optional<EntryRule>> rules;
+        rules.reserve(size_t(loaded.lines.size()));
+        for (const QString& line : std::as_const(loaded.lines))
+            rules.push_back(ReadEntryRule(line));
+        index.Assign(std::move(rules));
+    }
     // The rows' texts wait until they are on screen.
     ListModel->Reset(std::move(loaded.lines));
-    schedule_.Reloaded(std::move(rules));
+    schedule_.Reloaded(std::move(index));
 }
 
 void TForm1::SaveAlarmList()

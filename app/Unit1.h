@@ -27,6 +27,7 @@
 
 class ErrorSink;
 class Launcher;
+class ListReadAhead;
 class LoginStart;
 class NotifierFactory;
 class Ring;
@@ -72,6 +73,8 @@ struct FormServices
     // shown; and the file the user picks as a ring (empty: none picked).
     std::function<QList<RingOption>()> findRings;
     std::function<QString(QWidget* parent)> chooseSoundFile;
+    // time.dat as read while the window was being made, if it was.
+    ListReadAhead* readAhead = nullptr;
 };
 
 // The error box text: message plus a full stop when its last character's code
@@ -138,7 +141,7 @@ public:
     // 开机启动 from the tray menu or the settings page.
     void SetLoginStart(bool wanted);
 
-    void LoadAlarmList();
+    void LoadAlarmList(ListReadAhead* ahead = nullptr);
     void SaveAlarmList();
     // The list's file may have been written by another program.
     void ListFileChanged();

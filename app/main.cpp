@@ -6,6 +6,7 @@
 #include "ErrorSink.h"
 #include "ExecutableFolder.h"
 #include "FontWarmUp.h"
+#include "ListReadAhead.h"
 #include "LocaleCodec.h"
 #include "Platform.h"
 #include "Product.h"
@@ -19,7 +20,9 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #ifndef VELLIDOR_SITE_HOST
@@ -75,23 +78,41 @@ int main(int argc, char* argv[])
     // ticks; the window is small enough to send its pixels over the socket.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    FontWarmUp fonts;
-    QApplication app(argc, argv);
+    // A long list takes longer to read than Qt to start, so it is read
+    // meanwhile, from where it will be found; the load takes what was read
+    // only when it reads the very same bytes. For its character set, the
+    // locale is set here as QCoreApplication would set it, before any thread.
+    std::setlocale(LC_ALL, "");
+    const QByteArray listCodec = LocaleCodecName();
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
-    QApplication::setApplicationName(Product::Name());
-    InstallQtTranslations(app, QLocale::system());
-
+    QCoreApplication::setApplicationName(Product::Name());
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     // Found through the system rather than Qt, which gives up on a folder
     // whose name is not valid text. It stays open while the program runs.
-    const ExecutableFolder executableFolder(QByteArrayLiteral("/proc/self/exe"),
-                                            QCoreApplication::applicationFilePath());
-    const AlarmListLocation list = LocateAlarmList(
-        executableFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        QByteArrayLiteral(VELLIDOR_INSTALL_MARK));
+    std::optional<ExecutableFolder> executableFolder(std::in_place,
+                                                     QByteArrayLiteral("/proc/self/exe"));
+    std::optional<ListReadAhead> readAhead;
+    if (executableFolder->Found()) {
+        const AlarmListLocation likely =
+            FindAlarmList(*executableFolder, dataFolder, QByteArrayLiteral(VELLIDOR_INSTALL_MARK));
+        if (!likely.path.isEmpty())
+            readAhead.emplace(likely.path, listCodec);
+    }
+
+    FontWarmUp fonts;
+    QApplication app(argc, argv);
+    InstallQtTranslations(app, QLocale::system());
+
+    // Without /proc, the executable as Qt found it.
+    if (!executableFolder->Found())
+        executableFolder.emplace(QByteArrayLiteral("/proc/self/exe"),
+                                 QCoreApplication::applicationFilePath());
+    const AlarmListLocation list =
+        LocateAlarmList(*executableFolder, dataFolder, QByteArrayLiteral(VELLIDOR_INSTALL_MARK));
 
     // A second start for the same time.dat (the launcher clicked again) shows
-    // the running copy and leaves before it touches the file or the launcher.
+    // the running copy and leaves before it changes the file or the launcher.
     SingleInstance instance(list.path.isEmpty() ? kNoList : list.path);
     // A request that arrives while this copy is still starting (a dialog runs
     // the event loop) is kept for the window.
@@ -184,7 +205,7 @@ int main(int argc, char* argv[])
         .alarmFilePath = list.path.isEmpty() ? kNoList : list.path,
         .alarmFileShown = list.path.isEmpty() ? kNoList : list.shown,
         .siteHost = QStringLiteral(VELLIDOR_SITE_HOST),
-        .listCodec = LocaleCodecName(),
+        .listCodec = listCodec,
         .settingsFallbackPath =
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
             Product::Id() + QStringLiteral(".ini"),
@@ -202,6 +223,7 @@ int main(int argc, char* argv[])
                 return rings;
             },
         .chooseSoundFile = ChooseSoundFile,
+        .readAhead = readAhead ? &*readAhead : nullptr,
     });
     errors.SetWindow(&form);
     if (form.ExitRequested())

@@ -368,7 +368,7 @@ void AlarmFile::FinishCutShortSave(const QString& path, const QString& shown) co
     ::unlink(copyName.constData());
 }
 
-LoadedList AlarmFile::Load(const QString& path, const QString& shownName) const
+LoadedList AlarmFile::Load(const QString& path, const QString& shownName, AheadRead* ahead) const
 {
     const QString shown = shownName.isEmpty() ? path : shownName;
     if (!copyPath_.isEmpty())
@@ -384,7 +384,13 @@ LoadedList AlarmFile::Load(const QString& path, const QString& shownName) const
     if (!bytes)
         return {{}, {TextEncoding::Ansi, std::nullopt, FileVersion{}}};
 
-    DecodedText decoded = DecodeAlarmText(*bytes, ansiCodec_);
+    DecodedText decoded;
+    if (ahead && !ahead->taken && ahead->ansiCodec == ansiCodec_ && ahead->bytes == *bytes) {
+        decoded = std::move(ahead->decoded);
+        ahead->taken = true;
+    } else {
+        decoded = DecodeAlarmText(*bytes, ansiCodec_);
+    }
     LoadedList loaded{std::move(decoded.lines),
                       {decoded.encoding, std::nullopt, VersionOf(info, *bytes)}};
     if (decoded.stoppedAtNul) {
@@ -395,6 +401,20 @@ LoadedList AlarmFile::Load(const QString& path, const QString& shownName) const
                                                "byte-order mark, so it is left as it is");
     }
     return loaded;
+}
+
+std::optional<AheadRead> AlarmFile::ReadAhead(const QString& path) const
+{
+    try {
+        struct stat info = {};
+        std::optional<QByteArray> bytes = ReadFile(QFile::encodeName(path), info);
+        if (!bytes)
+            return std::nullopt;
+        DecodedText decoded = DecodeAlarmText(*bytes, ansiCodec_);
+        return AheadRead{std::move(*bytes), ansiCodec_, std::move(decoded)};
+    } catch (const SystemFailure&) {
+        return std::nullopt;
+    }
 }
 
 bool AlarmFile::Changed(const QString& path, const FileVersion& version)

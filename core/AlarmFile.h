@@ -56,6 +56,17 @@ struct LoadedList
     WriteBack writeBack;
 };
 
+// A file's bytes and their decoding, read before the load proper (on another
+// thread, while the window is being made). The load takes the decoding only
+// for the same bytes in the same character set, and says so in taken.
+struct AheadRead
+{
+    QByteArray bytes;
+    QByteArray ansiCodec;
+    DecodedText decoded;
+    bool taken = false;
+};
+
 // A save refused because the file is no longer the one read or written last:
 // another program wrote it, and its lines would be lost.
 class ListChangedError : public AppError
@@ -93,7 +104,16 @@ public:
     // into place first. When another program has changed it since, its
     // change is newer than the unfinished save: the file is read as it is.
     // Either way the copy is then removed.
-    LoadedList Load(const QString& path, const QString& shownName = {}) const;
+    //
+    // ahead: a read done earlier, whose decoding stands in for the load's own
+    // when the bytes the load reads are those same bytes.
+    LoadedList Load(const QString& path, const QString& shownName = {},
+                    AheadRead* ahead = nullptr) const;
+
+    // The bytes Load would read now and their decoding, for a later Load to
+    // take. Nothing is shown or changed: none on any failure and for a file
+    // that is not there, which the load then meets and reports itself.
+    std::optional<AheadRead> ReadAhead(const QString& path) const;
 
     // Writes lines in writeBack's encoding, unless writeBack says the file is
     // to be kept and it is still there: then AppError "Cannot create file

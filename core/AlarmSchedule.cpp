@@ -40,7 +40,14 @@ void AlarmSchedule::Reloaded()
 
 void AlarmSchedule::Reloaded(std::vector<std::optional<EntryRule>> rules)
 {
-    index_.Assign(std::move(rules));
+    AlarmIndex index;
+    index.Assign(std::move(rules));
+    Reloaded(std::move(index));
+}
+
+void AlarmSchedule::Reloaded(AlarmIndex index)
+{
+    index_ = std::move(index);
     next_.reset();
     DropSnoozesOfEntriesGone();
 }

@@ -109,6 +109,8 @@ public:
     void Reloaded();
     // The same with the rows' rules read already, one for each row in order.
     void Reloaded(std::vector<std::optional<EntryRule>> rules);
+    // The same with the rows indexed already.
+    void Reloaded(AlarmIndex index);
     void Appended();
     void Removed(int row);
     void Replaced(int row);

@@ -68,8 +68,8 @@ AlarmFolder ChooseAlarmFolder(const AlarmFolderFacts& facts)
     return facts.fileExists ? AlarmFolder::DataFromExecutable : AlarmFolder::Data;
 }
 
-AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QString& dataFolder,
-                                  const QByteArray& installMark)
+AlarmListLocation FindAlarmList(const ExecutableFolder& executable, const QString& dataFolder,
+                                const QByteArray& installMark)
 {
     const QByteArray folder = executable.Native();
     const QByteArray file = folder + '/' + QFile::encodeName(kFileName);
@@ -91,6 +91,24 @@ AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QStr
     case AlarmFolder::Executable:
         location.path = executable.Path() + u'/' + kFileName;
         location.shown = executable.Shown() + u'/' + kFileName;
+        break;
+    case AlarmFolder::None:
+        break;
+    case AlarmFolder::Data:
+    case AlarmFolder::DataFromExecutable:
+        location.path = dataFile;
+        location.shown = dataFile;
+        break;
+    }
+    return location;
+}
+
+AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QString& dataFolder,
+                                  const QByteArray& installMark)
+{
+    AlarmListLocation location = FindAlarmList(executable, dataFolder, installMark);
+    switch (location.folder) {
+    case AlarmFolder::Executable:
         return location;
     case AlarmFolder::None:
         location.note = QStringLiteral("找不到程序所在的文件夹（%1），也没有可用的数据文件夹。"
@@ -102,8 +120,7 @@ AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QStr
         break;
     }
 
-    location.path = dataFile;
-    location.shown = dataFile;
+    const QString dataFile = location.path;
     if (!executable.Found())
         location.note = QStringLiteral("找不到程序所在的文件夹（%1），提醒列表改存于 %2。")
                             .arg(executable.Error(), dataFile);

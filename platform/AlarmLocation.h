@@ -41,7 +41,12 @@ struct AlarmListLocation
     QString note;
 };
 
-// Gathers the facts, chooses, and prepares the chosen place: creates the data
+// Gathers the facts and chooses, changing nothing: where LocateAlarmList
+// puts the list, unless preparing the data folder fails. Its note is empty.
+AlarmListLocation FindAlarmList(const ExecutableFolder& executable, const QString& dataFolder,
+                                const QByteArray& installMark);
+
+// The same, and then prepares the chosen place: creates the data
 // folder and copies a read-only list there. dataFolder is the user's data
 // folder for this program (empty when there is none). installMark is the path,
 // relative to the executable's folder, of the file that the install alone

@@ -3,6 +3,8 @@
 
 #include "WindowFixture.h"
 
+#include "ListReadAhead.h"
+
 #include <QTest>
 
 #include <functional>
@@ -137,6 +139,42 @@ TEST_F(WindowTest, AListChangedOnDiskIsReloadedAndItsNewEntryRings)
     ASSERT_TRUE(notifier);
     ASSERT_EQ(notifier->presented.size(), 1);
     EXPECT_EQ(notifier->presented[0].alertBody, u"通知内容手写"_s);
+}
+
+// The list read while the window was being made stands in for the window's
+// own load only while the file still holds those bytes: a list changed in
+// between rings as the file now says.
+TEST_F(WindowTest, AListReadAheadStandsOnlyForTheBytesStillInTheFile)
+{
+    const QDateTime start(QDate(2026, 12, 15), QTime(7, 59, 58));
+    const QByteArray atLoad = "08:00:00=起床\r\n"_ba;
+    const struct
+    {
+        const char* name;
+        QByteArray ahead;
+    } cases[] = {
+        {"unchanged", atLoad},
+        {"another time, as long", "09:00:00=起床\r\n"_ba},
+        {"a line more", "09:00:00=起床\r\n07:00:00=早\r\n"_ba},
+        {"not there yet", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(DatPath());
+        if (!c.ahead.isEmpty())
+            WriteDat(c.ahead);
+        ListReadAhead read(DatPath(), listCodec);
+        read.Wait();
+        readAhead = &read;
+        OpenTicking(atLoad, start);
+        readAhead = nullptr;
+        EXPECT_EQ(Items(), QStringList{u"08:00:00=起床"_s});
+        TickAt(start.addSecs(2));
+        ASSERT_TRUE(notifier);
+        ASSERT_EQ(notifier->presented.size(), 1);
+        EXPECT_EQ(notifier->presented[0].alertBody, u"通知内容起床"_s);
+        form.reset();
+    }
 }
 
 // The window's own save is no change by another program: nothing is read

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CorePrinters.h"
+#include "ListReadAhead.h"
 #include "TextBytes.h"
 
 #include <QDir>
@@ -251,6 +252,91 @@ TEST_F(AlarmFileTest, LoadFinishesASaveInPlaceCutShort)
         EXPECT_EQ(QFile::exists(copy), c.copyStays);
         QFile::remove(copy);
     }
+}
+
+// What was read ahead is taken only for the very bytes the load reads, in the
+// same character set, after a cut-short save has been finished; any other
+// load decodes the file itself, so it comes out exactly as without one.
+TEST_F(AlarmFileTest, ALoadTakesWhatWasReadAheadOnlyForTheBytesItReads)
+{
+    const QByteArray list = "07:00:00=\xE8\xB5\xB7\xE5\xBA\x8A\r\n#08:00:00=b\r\n"_ba;
+    const QByteArray sameLength = "07:00:00=\xE8\xB5\xB7\xE5\xBA\x8A\r\n#09:00:00=b\r\n"_ba;
+    struct Case
+    {
+        const char* name;
+        QByteArray ahead;               // the file when read ahead
+        std::optional<QByteArray> file; // when loaded; none: deleted
+        QByteArray aheadCodec = kUtf8;
+        bool saveCutShort = false; // to list + "09:00:00=new", over ahead
+        bool taken = false;
+    };
+    const Case cases[] = {
+        {"unchanged", list, list, kUtf8, false, true},
+        {"rewritten, as long", list, sameLength},
+        {"a line more", list, list + "10:00:00=c\r\n"},
+        {"deleted", list, std::nullopt},
+        {"read in another character set", list, list, "ISO-8859-1"},
+        {"a save cut short, finished by the load", list, list, kUtf8, true},
+    };
+    const QString path = PathOf("time.dat");
+    const QString copy = PathOf("state/list-copy.dat");
+    ASSERT_TRUE(QDir().mkpath(PathOf("state")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(path, c.ahead);
+        std::optional<AheadRead> ahead = AlarmFile(c.aheadCodec).ReadAhead(path);
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(ahead->bytes, c.ahead);
+        QFile::remove(path);
+        if (c.file)
+            Write(path, *c.file);
+        const QByteArray saved = list + "09:00:00=new\r\n";
+        if (c.saveCutShort)
+            Write(copy, InPlaceSaveCopy(QFile::encodeName(path), saved, list));
+
+        const LoadedList loaded = AlarmFile(kUtf8, copy).Load(path, {}, &*ahead);
+        EXPECT_EQ(ahead->taken, c.taken);
+        const LoadedList itself = AlarmFile(kUtf8, copy).Load(path);
+        EXPECT_EQ(loaded.lines, itself.lines);
+        EXPECT_EQ(loaded.writeBack, itself.writeBack);
+        EXPECT_EQ(loaded.lines, c.saveCutShort ? DecodeAlarmText(saved, kUtf8).lines
+                                : c.file       ? DecodeAlarmText(*c.file, kUtf8).lines
+                                               : QStringList());
+        // Taken once: a second load of the same bytes decodes them itself.
+        if (c.taken) {
+            ahead->decoded.lines = QStringList{u"stale"_s};
+            EXPECT_EQ(AlarmFile(kUtf8).Load(path, {}, &*ahead).lines, itself.lines);
+        }
+    }
+}
+
+// The thread's find is the file's lines, indexed row by row as the window
+// would index them, and is handed over once.
+TEST_F(AlarmFileTest, AListReadAheadIsIndexedRowByRowAndHandedOverOnce)
+{
+    const QByteArray list =
+        "07:00:00=a\r\nno time\r\n#07:00:00=paused\r\n07:00:00/2026-12-16=dated\r\n"
+        "06:30:00/12345=weekdays\r\n07:00:00=b\r\n"_ba;
+    const QString path = PathOf("time.dat");
+    Write(path, list);
+    ListReadAhead read(path, kUtf8);
+    std::optional<ListReadAhead::Found> found = read.Take();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->read.bytes, list);
+    EXPECT_EQ(found->read.decoded.lines, DecodeAlarmText(list, kUtf8).lines);
+    const QDate wednesday(2026, 12, 16);
+    EXPECT_EQ(found->index.Count(), 6);
+    EXPECT_EQ(found->index.RingingAt(wednesday, 7 * 3600), (QList<int>{0, 3, 5}));
+    EXPECT_EQ(found->index.RingingAt(wednesday.addDays(1), 7 * 3600), (QList<int>{0, 5}));
+    const std::optional<AlarmIndex::Next> next = found->index.NextAfter(wednesday, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->row, 4);
+    EXPECT_EQ(next->second, 6 * 3600 + 1800);
+    EXPECT_FALSE(read.Take());
+
+    // Nothing to hand over for a list that is not there.
+    ListReadAhead none(PathOf("missing.dat"), kUtf8);
+    EXPECT_FALSE(none.Take());
 }
 
 // An immutable folder answers EPERM where a folder without write permission
@@ -609,7 +695,8 @@ TEST_F(AlarmFileTest, OnlyARegularFileOfBoundedSizeIsRead)
                 const QString loaded = ErrorOf([&] { file.Load(path, u"shown"_s); });
                 const QString saved =
                     ErrorOf([&] { file.Save(path, {"07:00:00=a"}, WriteBack::Unread()); });
-                return QString(loaded + u'\n' + saved);
+                const QString ahead = file.ReadAhead(path) ? u"read ahead"_s : u"none ahead"_s;
+                return QString(loaded + u'\n' + saved + u'\n' + ahead);
             });
         if (result.exitCode == 77)
             GTEST_SKIP() << "nobody cannot reach " << dir_.path().toStdString();
@@ -621,7 +708,7 @@ TEST_F(AlarmFileTest, OnlyARegularFileOfBoundedSizeIsRead)
         EXPECT_EQ(result.error, "Cannot open file \"shown\". " + c.reason +
                                     "\nCannot create file \"" + path +
                                     "\". It could not be read when the list was loaded, so it "
-                                    "is left as it is");
+                                    "is left as it is\nnone ahead");
         const QFileInfo after(path);
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());

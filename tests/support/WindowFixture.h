@@ -73,6 +73,7 @@ protected:
             .listCopyPath = dir.filePath(QStringLiteral("state/list-copy.dat")),
             .findRings = [this] { return themeRings; },
             .chooseSoundFile = [this](QWidget*) { return chosenSoundFile; },
+            .readAhead = readAhead,
         });
         realBoxes.SetWindow(form.get());
         // What the window does once its first frame is out (or at once, never
@@ -122,7 +123,8 @@ protected:
     QByteArray listCodec = QByteArrayLiteral("UTF-8");
     QString bootId = QStringLiteral("boot-1");
     QList<RingOption> themeRings;
-    QString chosenSoundFile;          // what the user picks in the file dialog
-    FakeNotifier* notifier = nullptr; // the one the window made, owned by it
+    QString chosenSoundFile;            // what the user picks in the file dialog
+    ListReadAhead* readAhead = nullptr; // time.dat as read before the window
+    FakeNotifier* notifier = nullptr;   // the one the window made, owned by it
     std::unique_ptr<TForm1> form;
 };
