@@ -80,10 +80,11 @@ int main(int argc, char* argv[])
         qputenv("QT_XCB_NO_MITSHM", "1");
     // A long list takes longer to read than Qt to start, so it is read
     // meanwhile, from where it will be found; the load takes what was read
-    // only when it reads the very same bytes. For its character set, the
-    // locale is set here as QCoreApplication would set it, before any thread.
+    // only when it reads the very same bytes in the same character set. The
+    // locale is set for it as QCoreApplication sets it, before any thread;
+    // the list's own character set is still taken once Qt has started, as a
+    // newer Qt may then trade a locale's legacy set for UTF-8.
     std::setlocale(LC_ALL, "");
-    const QByteArray listCodec = LocaleCodecName();
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
     QCoreApplication::setApplicationName(Product::Name());
@@ -97,7 +98,7 @@ int main(int argc, char* argv[])
         const AlarmListLocation likely =
             FindAlarmList(*executableFolder, dataFolder, QByteArrayLiteral(VELLIDOR_INSTALL_MARK));
         if (!likely.path.isEmpty())
-            readAhead.emplace(likely.path, listCodec);
+            readAhead.emplace(likely.path, LocaleCodecName());
     }
 
     FontWarmUp fonts;
@@ -205,7 +206,7 @@ int main(int argc, char* argv[])
         .alarmFilePath = list.path.isEmpty() ? kNoList : list.path,
         .alarmFileShown = list.path.isEmpty() ? kNoList : list.shown,
         .siteHost = QStringLiteral(VELLIDOR_SITE_HOST),
-        .listCodec = listCodec,
+        .listCodec = LocaleCodecName(),
         .settingsFallbackPath =
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
             Product::Id() + QStringLiteral(".ini"),

@@ -20,16 +20,19 @@
 namespace {
 
 // Thrown inside this file with the system's words; the callers put the file's
-// name in front.
+// name in front. The words for an error number are looked up only when asked
+// for: a read ahead of the load runs while Qt sets the locale, and drops them.
 struct SystemFailure
 {
-    QString reason;
+    QString refusal;
     int error = 0;
+
+    QString Reason() const { return refusal.isEmpty() ? SystemReason(error) : refusal; }
 };
 
 [[noreturn]] void Fail(int error)
 {
-    throw SystemFailure{SystemReason(error), error};
+    throw SystemFailure{{}, error};
 }
 
 // Only a file that is not there at all is a first start; a folder we may not
@@ -40,17 +43,17 @@ bool IsMissing(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
-// Empty when a file of this kind and size may be read, else why not. A device
+// None when a file of this kind and size may be read, else why not. A device
 // would be read without end and a FIFO would wait for a writer.
-QString RefusalFor(const struct stat& info)
+std::optional<SystemFailure> RefusalFor(const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
-        return SystemReason(EISDIR);
+        return SystemFailure{{}, EISDIR};
     if (!S_ISREG(info.st_mode))
-        return QStringLiteral("Not a regular file");
+        return SystemFailure{QStringLiteral("Not a regular file")};
     if (info.st_size > kAlarmFileMaxBytes)
-        return QStringLiteral("File is larger than 64 MiB");
-    return {};
+        return SystemFailure{QStringLiteral("File is larger than 64 MiB")};
+    return std::nullopt;
 }
 
 FileVersion VersionOf(const struct stat& info, const QByteArray& bytes)
@@ -93,8 +96,8 @@ QByteArray ReadBounded(int fd, struct stat& info)
 {
     if (::fstat(fd, &info) != 0)
         Fail(errno);
-    if (const QString refusal = RefusalFor(info); !refusal.isEmpty())
-        throw SystemFailure{refusal};
+    if (const std::optional<SystemFailure> refusal = RefusalFor(info))
+        throw *refusal;
     // A file that grows after the check is still read no further than this.
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(info.st_size));
@@ -126,8 +129,8 @@ std::optional<QByteArray> ReadFile(const QByteArray& name, struct stat& info)
             return std::nullopt;
         Fail(errno);
     }
-    if (const QString refusal = RefusalFor(info); !refusal.isEmpty())
-        throw SystemFailure{refusal};
+    if (const std::optional<SystemFailure> refusal = RefusalFor(info))
+        throw *refusal;
     const Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0)
         Fail(errno);
@@ -361,7 +364,7 @@ void AlarmFile::FinishCutShortSave(const QString& path, const QString& shown) co
             } catch (const SystemFailure& failure) {
                 throw AppError(QStringLiteral("Cannot open file \"%1\". A save into it was cut "
                                               "short and cannot be finished: %2")
-                                   .arg(shown, failure.reason));
+                                   .arg(shown, failure.Reason()));
             }
         }
     }
@@ -379,7 +382,7 @@ LoadedList AlarmFile::Load(const QString& path, const QString& shownName, AheadR
     try {
         bytes = ReadFile(QFile::encodeName(path), info);
     } catch (const SystemFailure& failure) {
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, failure.reason));
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, failure.Reason()));
     }
     if (!bytes)
         return {{}, {TextEncoding::Ansi, std::nullopt, FileVersion{}}};
@@ -510,6 +513,7 @@ WriteBack AlarmFile::Save(const QString& path, const QStringList& lines, const W
             ::unlink(copyName.constData());
         return {writeBack.encoding, std::nullopt, VersionOf(info, bytes)};
     } catch (const SystemFailure& failure) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, failure.reason));
+        throw AppError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(shown, failure.Reason()));
     }
 }

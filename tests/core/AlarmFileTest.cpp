@@ -324,8 +324,11 @@ TEST_F(AlarmFileTest, AListReadAheadIsIndexedRowByRowAndHandedOverOnce)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->read.bytes, list);
     EXPECT_EQ(found->read.decoded.lines, DecodeAlarmText(list, kUtf8).lines);
+    const QStringList lines = found->read.decoded.lines;
+    ASSERT_EQ(found->index.Count(), lines.size());
+    for (int row = 0; row < lines.size(); ++row)
+        EXPECT_EQ(found->index.RuleAt(row), ReadEntryRule(lines[row])) << row;
     const QDate wednesday(2026, 12, 16);
-    EXPECT_EQ(found->index.Count(), 6);
     EXPECT_EQ(found->index.RingingAt(wednesday, 7 * 3600), (QList<int>{0, 3, 5}));
     EXPECT_EQ(found->index.RingingAt(wednesday.addDays(1), 7 * 3600), (QList<int>{0, 5}));
     const std::optional<AlarmIndex::Next> next = found->index.NextAfter(wednesday, 0);
