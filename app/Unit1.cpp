@@ -500,15 +500,10 @@ void TForm1::LoadAlarmList(ListReadAhead* ahead)
     alarmWriteBack_ = loaded.writeBack;
     ShowListGone(false);
     AlarmIndex index;
-    if (found && found->read.taken) {
+    if (found && found->read.taken)
         index = std::move(found->index);
-    } else {
-        std::vector<std::optional<EntryRule>> rules;
-        rules.reserve(size_t(loaded.lines.size()));
-        for (const QString& line : std::as_const(loaded.lines))
-            rules.push_back(ReadEntryRule(line));
-        index.Assign(std::move(rules));
-    }
+    else
+        index.Assign(loaded.lines);
     // The rows' texts wait until they are on screen.
     ListModel->Reset(std::move(loaded.lines));
     schedule_.Reloaded(std::move(index));

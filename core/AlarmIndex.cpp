@@ -59,6 +59,15 @@ void AlarmIndex::Assign(std::vector<std::optional<EntryRule>> rules)
     std::stable_sort(dated, moments_.end(), [](const At& a, const At& b) { return a.day < b.day; });
 }
 
+void AlarmIndex::Assign(const QStringList& entries)
+{
+    std::vector<std::optional<EntryRule>> rules;
+    rules.reserve(size_t(entries.size()));
+    for (const QString& entry : entries)
+        rules.push_back(ReadEntryRule(entry));
+    Assign(std::move(rules));
+}
+
 void AlarmIndex::Insert(const At& key)
 {
     moments_.insert(std::lower_bound(moments_.begin(), moments_.end(), key), key);

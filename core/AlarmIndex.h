@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     void Clear();
     // A whole list at once.
     void Assign(std::vector<std::optional<EntryRule>> rules);
+    // The same from the entries' lines, their rules read here.
+    void Assign(const QStringList& entries);
     void Append(const QString& entry);
     void Remove(int row);
     void Replace(int row, const QString& entry);

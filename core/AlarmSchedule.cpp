@@ -35,11 +35,6 @@ void AlarmSchedule::Reloaded()
     rules.reserve(size_t(rows_.Count()));
     for (int row = 0; row < rows_.Count(); ++row)
         rules.push_back(ReadEntryRule(rows_.At(row)));
-    Reloaded(std::move(rules));
-}
-
-void AlarmSchedule::Reloaded(std::vector<std::optional<EntryRule>> rules)
-{
     AlarmIndex index;
     index.Assign(std::move(rules));
     Reloaded(std::move(index));

@@ -107,8 +107,6 @@ public:
     // The rows changed, and how; told after the change. A snoozed alarm
     // whose entry is gone does not come back.
     void Reloaded();
-    // The same with the rows' rules read already, one for each row in order.
-    void Reloaded(std::vector<std::optional<EntryRule>> rules);
     // The same with the rows indexed already.
     void Reloaded(AlarmIndex index);
     void Appended();

@@ -1,11 +1,8 @@
 #include "ListReadAhead.h"
 
-#include "EntryRule.h"
-
 #include <exception>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -15,12 +12,8 @@ std::optional<ListReadAhead::Found> ReadAndIndex(const QString& path, const QByt
         std::optional<AheadRead> read = AlarmFile(ansiCodec).ReadAhead(path);
         if (!read)
             return std::nullopt;
-        std::vector<std::optional<EntryRule>> rules;
-        rules.reserve(size_t(read->decoded.lines.size()));
-        for (const QString& line : std::as_const(read->decoded.lines))
-            rules.push_back(ReadEntryRule(line));
         ListReadAhead::Found found{std::move(*read), {}};
-        found.index.Assign(std::move(rules));
+        found.index.Assign(found.read.decoded.lines);
         return found;
     } catch (const std::exception&) {
         // Out of memory, say: the load reads the file as it always did.
