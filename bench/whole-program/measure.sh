@@ -15,7 +15,7 @@
 #   - start-up: exec to the main window mapped (MapNotify on the root
 #     window), --startups pairs a run;
 #   - memory 10 s after exec: RSS, PSS, USS (Private_Clean+Private_Dirty
-#     of smaps_rollup) and anonymous memory;
+#     of smaps_rollup), anonymous memory, and where the USS lies;
 #   - an idle window with both windows shown, then one with both hidden
 #     (Vellidor with its "托盘" button, the floor with a click): per thread
 #     (named from /proc/PID/task/*/comm) its wakeups (voluntary context
@@ -323,6 +323,29 @@ memory_of() {
         "/proc/$1/smaps_rollup"
 }
 
+# Where a process's USS lies, in MiB: "ANONYMOUS EXECUTABLE WRITTEN QT
+# LIBRARIES FONTS": the private pages of its anonymous mappings and of its
+# own executable, the pages of libraries it has written (their relocated
+# data), and the pages only read (code, constants) of Qt's libraries, of the
+# other libraries and of font files. Taken while both programs run, a page
+# read by both counts for neither; the split shows which part of a USS ratio
+# code can move.
+uss_parts_of() {
+    awk -v exe="$(readlink "/proc/$1/exe")" '
+        /^[0-9a-f]+-[0-9a-f]+ / { name = $6
+            for (i = 7; i <= NF; i++) name = name " " $i
+            if (name == "" || name ~ /^\[/) part = 1
+            else if (name == exe) part = 2
+            else if (name ~ /\/libQt6[^\/]*\.so/) part = 4
+            else if (name ~ /\.(ttf|ttc|otf|pfb|pcf(\.gz)?)$/) part = 6
+            else part = 5 }
+        /^Private_Clean:/ { kb[part] += $2 }
+        /^Private_Dirty:/ { kb[part < 4 ? part : 3] += $2 }
+        END { if (part == "") exit 1
+              for (i = 1; i <= 6; i++) printf "%.2f%s", kb[i] / 1024, (i < 6) ? " " : "\n" }' \
+        "/proc/$1/smaps"
+}
+
 # Per living thread of a process: "TID VOLUNTARY INVOLUNTARY CPU_NS NAME".
 snapshot() {
     local pid=$1 task key value vol invol name sched
@@ -445,7 +468,7 @@ startup_pair() {
 measure_startup_memory_idle() {
     PID_OF=()
     WIN_OF=()
-    local pair order key mem
+    local pair order key mem part
     for ((pair = 1; pair <= startups; pair++)); do
         # Who goes first alternates, so neither always meets a busier machine.
         if (((run + pair) % 2)); then order=(floor vellidor); else order=(vellidor floor); fi
@@ -461,6 +484,11 @@ measure_startup_memory_idle() {
         record "$run" "$key" pss_mib "${mem[1]}"
         record "$run" "$key" uss_mib "${mem[2]}"
         record "$run" "$key" anon_mib "${mem[3]}"
+        mem=$(uss_parts_of "${PID_OF[$key]}") || { fail "$key: no smaps"; return 1; }
+        read -r -a mem <<<"$mem"
+        for part in "${!USS_PARTS[@]}"; do
+            record "$run" "$key" "uss_${USS_PARTS[part]%%|*}_mib" "${mem[part]}"
+        done
     done
 
     note "run $run: idle ${idle} s with both windows shown"
@@ -686,6 +714,9 @@ cell() {
         'BEGIN { printf "%.*f [%.*f-%.*f]", d, a, d, b, d, c }'
 }
 
+USS_PARTS=("anon|anonymous mappings" "exe|own executable" "written|libraries' pages written"
+    "qt|read only: Qt's libraries" "libs|read only: other libraries" "fonts|read only: font files")
+
 VERDICTS=()
 row() { # label value-cell ratio-or-dash target verdict
     printf '%-40s %-26s %-26s %-18s %s\n' "$@"
@@ -693,7 +724,7 @@ row() { # label value-cell ratio-or-dash target verdict
 }
 
 table() {
-    local v f r label n figure
+    local v f r label n figure part
     printf '%-40s %-26s %-26s %-18s %s\n' figure "Vellidor" "floor, or ratio" target verdict
     echo "Paired with the floor (ratio of each pair; median [min-max]):"
     for figure in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|1.15|1" \
@@ -707,6 +738,11 @@ table() {
         else
             row "$label" "$(cell "$v" "$dec")" "x $(cell "$r" 2)" "<= ${target}x floor" "$(verdict "$r" "$target")"
         fi
+    done
+    echo "USS, where it lies (MiB, median over the runs; both running, so pages both touch count for neither):"
+    for part in "${USS_PARTS[@]}"; do
+        printf '%-40s %-26s %-26s\n' "  ${part#*|}" "$(cell "$(stats vellidor "uss_${part%%|*}_mib")" 2)" \
+            "floor $(cell "$(stats floor "uss_${part%%|*}_mib")" 2)"
     done
     echo "Idle, per minute (per run; own threads: the program's, not Qt's):"
     row "wakeups/min hidden, own threads" "$(cell "$(stats vellidor wakeups_own_hidden)" 1)" \
