@@ -727,9 +727,9 @@ table() {
     local v f r label n figure part
     printf '%-40s %-26s %-26s %-18s %s\n' figure "Vellidor" "floor, or ratio" target verdict
     echo "Paired with the floor (ratio of each pair; median [min-max]):"
-    for figure in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|1.15|1" \
+    for figure in "startup_ms|start-up to mapped (ms)|1.25|1" "uss_mib|USS after ${settle} s (MiB)|-|1" \
         "pss_mib|PSS after ${settle} s (MiB)|1.25|1" "rss_mib|RSS after ${settle} s (MiB)|-|1" \
-        "anon_mib|anonymous after ${settle} s (MiB)|-|1"; do
+        "anon_mib|anonymous after ${settle} s (MiB)|1.15|1"; do
         IFS='|' read -r f label target dec <<<"$figure"
         v=$(stats vellidor "$f")
         r=$(pair_stats vellidor floor "$f")
