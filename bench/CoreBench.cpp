@@ -1,7 +1,7 @@
 #include "AlarmEntry.h"
 #include "AlarmFile.h"
+#include "AlarmIndex.h"
 #include "AlarmSchedule.h"
-#include "Clock.h"
 #include "StringListRows.h"
 
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 
 namespace {
 
-// A day's worth of varied entries, with a few at the probed second.
+// A day's worth of varied entries, each at a second of its own.
 QStringList Entries(int count)
 {
     QStringList entries;
@@ -90,14 +90,18 @@ void BM_ScheduleReloaded(benchmark::State& state)
 }
 BENCHMARK(BM_ScheduleReloaded)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-void BM_MatchOneSecond(benchmark::State& state)
+// The rows ringing at one second, as the schedule asks its index when a tick
+// does not find the next ring already known.
+void BM_RingingAtOneSecond(benchmark::State& state)
 {
-    const QStringList entries = Entries(static_cast<int>(state.range(0)));
-    const QString key = ClockText(QDateTime(QDate(2020, 2, 3), QTime(7, 30, 0)));
+    AlarmIndex index;
+    index.Assign(Entries(static_cast<int>(state.range(0))));
+    const QDate day(2020, 2, 3);
+    const int second = 5 * 7919; // the sixth entry's
     for (auto _ : state)
-        benchmark::DoNotOptimize(MatchingEntries(entries, key));
+        benchmark::DoNotOptimize(index.RingingAt(day, second));
 }
-BENCHMARK(BM_MatchOneSecond)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RingingAtOneSecond)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 // The file lives beside the benchmark binary, so save measures the build
 // folder's own file system, fsync included.

@@ -37,9 +37,6 @@ QString ClockText(const QDateTime& time);
 // when that weekday name contains "星期" (the status panel is then left alone).
 std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale);
 
-// Indices of the entries whose time part equals clockText exactly.
-QList<int> MatchingEntries(const QStringList& entries, const QString& clockText);
-
 inline constexpr qint64 kSecondsPerDay = 86400;
 
 // A wall-clock reading as a count of seconds, from the Julian day zero as if

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "AlarmEntry.h"
+#include "MatchingEntries.h"
 
 #include "QtPrinters.h"
 

@@ -4,6 +4,7 @@
 #include "AlarmIndex.h"
 #include "CaseName.h"
 #include "Clock.h"
+#include "MatchingEntries.h"
 #include "QtPrinters.h"
 
 #include <QDateTime>

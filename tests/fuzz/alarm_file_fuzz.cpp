@@ -6,6 +6,7 @@
 #include "AppError.h"
 #include "Clock.h"
 #include "EntryRule.h"
+#include "MatchingEntries.h"
 
 #include <QDir>
 #include <QFile>
