@@ -18,6 +18,7 @@
 #include <grp.h>
 #include <iostream>
 #include <random>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,16 +33,35 @@ QByteArray ReadAll(const QString& path)
     return f.readAll();
 }
 
-// Starts the save loop and returns once it has begun saving. With a copy
-// path it saves the large lists, as nobody when run as root: permissions bind
-// only another user.
-pid_t StartSaveLoop(const QString& path, const QString& copy = {})
+// A copy of the save loop in dir, opened to everyone, for a run as nobody:
+// the build's own folder may lie in a home folder only its owner can enter.
+// Empty when it could not be made.
+QString SaveLoopForAll(const QTemporaryDir& dir)
+{
+    const QString program = dir.filePath(QStringLiteral("vellidor_save_loop"));
+    const auto enter = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                       QFileDevice::ExeOther;
+    if (!dir.isValid() || !QFile::copy(QStringLiteral(SAVE_LOOP_PATH), program) ||
+        !QFile::setPermissions(dir.path(), enter))
+        return {};
+    return program;
+}
+
+// Starts the save loop and returns once it has begun saving; -1 with the
+// reason in why when it did not. With a copy path it saves the large lists,
+// as nobody when run as root: permissions bind only another user.
+pid_t StartSaveLoop(const QString& program, const QString& path, const QString& copy,
+                    std::string& why)
 {
     int out[2];
-    if (pipe(out) != 0)
+    if (pipe(out) != 0) {
+        why = "no pipe";
         return -1;
-    const QByteArray file = path.toLocal8Bit();
-    const QByteArray copyFile = copy.toLocal8Bit();
+    }
+    const QByteArray loop = QFile::encodeName(program);
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray copyFile = QFile::encodeName(copy);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -51,9 +71,10 @@ pid_t StartSaveLoop(const QString& path, const QString& copy = {})
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
         if (copy.isEmpty())
-            execl(SAVE_LOOP_PATH, SAVE_LOOP_PATH, file.constData(), static_cast<char*>(nullptr));
+            execl(loop.constData(), loop.constData(), file.constData(),
+                  static_cast<char*>(nullptr));
         else
-            execl(SAVE_LOOP_PATH, SAVE_LOOP_PATH, file.constData(), copyFile.constData(),
+            execl(loop.constData(), loop.constData(), file.constData(), copyFile.constData(),
                   static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -61,14 +82,25 @@ pid_t StartSaveLoop(const QString& path, const QString& copy = {})
     char c = 0;
     const ssize_t got = read(out[0], &c, 1);
     close(out[0]);
-    return got == 1 ? pid : -1;
+    if (got == 1)
+        return pid;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    why = !WIFEXITED(status)           ? "it was killed"
+          : WEXITSTATUS(status) == 126 ? "it could not become nobody"
+          : WEXITSTATUS(status) == 127 ? "it could not run " + loop.toStdString()
+                                       : "it ended with " + std::to_string(WEXITSTATUS(status));
+    return -1;
 }
 
 // Lets the save loop run for delayUs, then kills it as a power cut would.
-void KillSaveLoopAfter(useconds_t delayUs, int round, const QString& path, const QString& copy = {})
+void KillSaveLoopAfter(useconds_t delayUs, int round, const QString& path,
+                       const QString& program = QStringLiteral(SAVE_LOOP_PATH),
+                       const QString& copy = {})
 {
-    const pid_t pid = StartSaveLoop(path, copy);
-    ASSERT_GT(pid, 0) << "save loop did not start";
+    std::string why;
+    const pid_t pid = StartSaveLoop(program, path, copy, why);
+    ASSERT_GT(pid, 0) << "save loop did not start: " << why;
     usleep(delayUs);
     kill(pid, SIGKILL);
     int status = 0;
@@ -120,7 +152,9 @@ TEST(CrashSafeSave, KilledWhileRewritingInPlaceLeavesOneWholeList)
 {
     QTemporaryDir listDir;
     QTemporaryDir stateDir;
-    ASSERT_TRUE(listDir.isValid() && stateDir.isValid());
+    QTemporaryDir programDir;
+    const QString program = SaveLoopForAll(programDir);
+    ASSERT_TRUE(listDir.isValid() && stateDir.isValid() && !program.isEmpty());
     const QString path = listDir.filePath(QStringLiteral("time.dat"));
     const QString copy = stateDir.filePath(QStringLiteral("list-copy.dat"));
     const QStringList a = LargeSaveListA();
@@ -153,8 +187,8 @@ TEST(CrashSafeSave, KilledWhileRewritingInPlaceLeavesOneWholeList)
     int damaged = 0;
     constexpr int kRounds = 40;
     for (int round = 0; round < kRounds; ++round) {
-        ASSERT_NO_FATAL_FAILURE(
-            KillSaveLoopAfter(static_cast<useconds_t>(delayUs(random)), round, path, copy));
+        ASSERT_NO_FATAL_FAILURE(KillSaveLoopAfter(static_cast<useconds_t>(delayUs(random)), round,
+                                                  path, program, copy));
         ASSERT_EQ(QDir(listDir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("time.dat")})
             << "a save made a file in the locked folder";
