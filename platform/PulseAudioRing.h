@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Ring.h"
+#include "RingReconnection.h"
+#include "RingReports.h"
 #include "WaveClip.h"
 
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <thread>
 
 struct PulseLibrary;
+class PulseRingSession;
 
 // The ring straight on the sound server's client library. Each ring is a
 // connection of its own, made and fed by a loop thread of its own, so a
@@ -49,48 +51,16 @@ public:
     void SetFailureHandler(std::function<void(const QString& reason)> handler) override;
 
 private:
-    // Why a ring cannot be heard.
-    enum class Cause
-    {
-        NoLibrary,
-        NoClip,
-        Unreachable,
-        Refused,
-    };
-
-    // Shared with the loop threads: what is said of a ring that cannot be
-    // heard. One line on standard error until a ring plays again; the handler
-    // each time a ring asked for fails, and once more when one is heard.
-    class Reports
-    {
-    public:
-        void SetHandler(std::function<void(const QString& reason)> handler);
-        // A ring was asked for: its failure is news.
-        void Asked() { armed_ = true; }
-        void Failed(Cause cause, const char* detail);
-        void Heard();
-
-    private:
-        void Tell(const QString& reason);
-
-        // Held while the handler runs, so that once it is replaced the old
-        // one is never called again.
-        std::mutex handlerMutex_;
-        std::function<void(const QString& reason)> handler_;
-        std::atomic<bool> toldStderr_{false};
-        std::atomic<bool> armed_{false};
-        std::atomic<bool> failing_{false};
-    };
-    struct Session;
-
     // The ring's thread: loads, then starts each ring asked for.
     void Run();
     // Under mutex_.
     void Wake();
+    // The wanted ring as the ring's thread finds it; under mutex_.
+    RingReconnection::Connection RingConnection() const;
 
     const QString clipPath_;
     const std::string libraryName_;
-    Reports reports_;
+    RingReports reports_;
     std::mutex mutex_;
     std::condition_variable wake_;
     // What the callers ask of the ring's thread, under mutex_.
@@ -114,6 +84,8 @@ private:
     QString ringClipSound_;
     // Made by the ring's thread, readied, ringing or previewing; ended by
     // StopRing; under mutex_.
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<PulseRingSession> session_;
+    // The ring's thread's alone.
+    RingReconnection reconnection_;
     std::thread thread_;
 };
