@@ -15,12 +15,6 @@ std::optional<AlarmIndex::At> AlarmIndex::Key(const EntryRule& rule, int row)
               row};
 }
 
-void AlarmIndex::Clear()
-{
-    rules_.clear();
-    moments_.clear();
-}
-
 void AlarmIndex::Assign(std::vector<std::optional<EntryRule>> rules)
 {
     rules_ = std::move(rules);

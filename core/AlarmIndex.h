@@ -18,7 +18,6 @@
 class AlarmIndex
 {
 public:
-    void Clear();
     // A whole list at once.
     void Assign(std::vector<std::optional<EntryRule>> rules);
     // The same from the entries' lines, their rules read here.
