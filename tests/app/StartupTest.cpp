@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+using CaseNamePrinting::PrintTo;
+
 TEST_F(WindowTest, FormCreateSetsIdentityTrayLauncherAndLoadsTheList)
 {
     WriteDat(QByteArrayLiteral("07:30:00=开会\r\n12:00:00=午饭\r\n"));
@@ -170,7 +172,6 @@ struct PaletteCase
     const char* name;
     const char* text;
     bool readable;
-    friend void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StylePalette : public ::testing::TestWithParam<PaletteCase>

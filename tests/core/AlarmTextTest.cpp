@@ -10,6 +10,8 @@
 
 namespace {
 
+using CaseNamePrinting::PrintTo;
+
 using namespace Qt::StringLiterals;
 
 TEST(Gb18030, IsAvailable)
@@ -26,7 +28,6 @@ struct DecodeCase
     TextEncoding encoding;
     QByteArray ansi = kUtf8;
     bool whole = true; // the lines are all of the text, exactly
-    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DecodeTest : public testing::TestWithParam<DecodeCase>
@@ -178,7 +179,6 @@ struct EncodeCase
     TextEncoding encoding;
     QByteArray bytes;
     QByteArray ansi = kUtf8;
-    friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncodeTest : public testing::TestWithParam<EncodeCase>

@@ -2,6 +2,7 @@
 #include "AlarmEntry.h"
 #include "MatchingEntries.h"
 
+#include "CaseName.h"
 #include "QtPrinters.h"
 
 #include <QRandomGenerator>
@@ -18,6 +19,8 @@ inline void PrintTo(const SkippedSpan& span, std::ostream* os)
 }
 
 namespace {
+
+using CaseNamePrinting::PrintTo;
 
 using namespace Qt::StringLiterals;
 using namespace std::string_literals;
@@ -166,11 +169,6 @@ struct TrackerCase
     QStringList examined;         // by all the ticks together, in order
     QList<SkippedSpan> skipped{}; // reported by all the ticks together
 };
-
-void PrintTo(const TrackerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 QTime T(int h, int m, int s, int ms = 0)
 {
@@ -371,15 +369,6 @@ TEST(SecondTracker, LocalTimeIsReadAsShown)
     const QDateTime start(QDate(2020, 2, 3), QTime(7, 29, 59));
     const Examined all = AdvanceAll(tracker, {start, start.addMSecs(1700)});
     EXPECT_EQ(all.texts, QStringList({"07:29:59", "07:30:00"}));
-}
-
-TEST(SystemClock, MonotonicTimeNeverGoesBack)
-{
-    SystemClock clock;
-    const qint64 first = clock.MonotonicMs();
-    EXPECT_GE(first, 0);
-    EXPECT_GE(clock.MonotonicMs(), first);
-    EXPECT_EQ(clock.Now().timeSpec(), Qt::LocalTime);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AlarmLocation.h"
+#include "CaseName.h"
 #include "ExecutableFolder.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 namespace {
+
+using CaseNamePrinting::PrintTo;
 
 struct ChoiceCase
 {
@@ -50,11 +53,6 @@ AlarmFolderFacts Installed(AlarmFolderFacts facts)
 {
     facts.installed = true;
     return facts;
-}
-
-void PrintTo(const ChoiceCase& c, std::ostream* out)
-{
-    *out << c.name;
 }
 
 class ChooseAlarmFolderTest : public ::testing::TestWithParam<ChoiceCase>
@@ -103,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"InstalledFolderUnknown", Installed(Unfound(true)), AlarmFolder::Data},
         ChoiceCase{"InstalledNoDataFolder", Installed(NoDataFolder(false)),
                    AlarmFolder::Executable}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 bool Exists(const QByteArray& path)
 {

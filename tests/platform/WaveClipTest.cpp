@@ -14,6 +14,8 @@
 
 namespace {
 
+using CaseNamePrinting::PrintTo;
+
 QByteArray Le16(quint16 value)
 {
     QByteArray bytes(2, '\0');
@@ -65,7 +67,6 @@ struct WaveCase
     QByteArray file;
     // Expected when the clip is playable; nothing when it is refused.
     std::optional<WaveClip> clip;
-    friend void PrintTo(const WaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 WaveClip Clip(int channels, int rate, int bits, qsizetype pcmBytes)

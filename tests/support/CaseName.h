@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <ostream>
 #include <string>
 
 // Names each case of a table after its own name field, so that ctest and a
@@ -16,6 +17,24 @@ struct CaseName
         return info.param.name;
     }
 };
+
+// Prints a case of a table by its name field, where a failure shows the
+// case it ran. A test file takes it in beside its cases, in their namespace:
+//   using CaseNamePrinting::PrintTo;
+namespace CaseNamePrinting {
+
+template <typename Case>
+concept Named = requires(const Case& c, std::ostream& os)
+{
+    os << c.name;
+};
+
+template <Named Case> void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace CaseNamePrinting
 
 // A countdown's case named after the time set, as "0h1m30s"; "Minus" stands
 // for the sign.
