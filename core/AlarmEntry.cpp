@@ -50,11 +50,6 @@ TimeFields EntryTimeFields(const QString& entry)
     return fields;
 }
 
-std::optional<int> EntrySecondOfDay(QStringView entry)
-{
-    return ClockSecondOfDay(EntryTimeView(entry));
-}
-
 std::optional<int> ClockSecondOfDay(QStringView time)
 {
     if (time.size() != 8 || time[2] != u':' || time[5] != u':')
@@ -63,7 +58,7 @@ std::optional<int> ClockSecondOfDay(QStringView time)
     for (int f = 0; f < 3; ++f) {
         const QChar high = time[f * 3];
         const QChar low = time[f * 3 + 1];
-        if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
+        if (!IsAsciiDigit(high) || !IsAsciiDigit(low))
             return std::nullopt;
         fields[f] = (high.unicode() - u'0') * 10 + (low.unicode() - u'0');
     }
@@ -72,17 +67,37 @@ std::optional<int> ClockSecondOfDay(QStringView time)
     return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
 
+QString ClockFieldsText(qint64 hours, int minutes, int seconds)
+{
+    // Filled in place: the list shows every entry's time through here.
+    const bool twoDigitHours = hours >= 0 && hours < 100;
+    QString text = twoDigitHours ? QString(2, u'0') : QString::number(hours);
+    const qsizetype at = text.size();
+    text.resize(at + 6);
+    const auto put = [&text](qsizetype i, qint64 value) {
+        text[i] = QChar(u'0' + int(value / 10));
+        text[i + 1] = QChar(u'0' + int(value % 10));
+    };
+    if (twoDigitHours)
+        put(0, hours);
+    text[at] = u':';
+    put(at + 1, minutes);
+    text[at + 3] = u':';
+    put(at + 4, seconds);
+    return text;
+}
+
+QString SecondOfDayText(int second)
+{
+    return ClockFieldsText(second / 3600, second / 60 % 60, second % 60);
+}
+
 QString AlarmFilePath(const QString& executablePath)
 {
     return executablePath.left(executablePath.lastIndexOf(u'/') + 1) + QStringLiteral("time.dat");
 }
 
 namespace {
-
-bool IsAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
 
 // Brings a lone digit to two digits; anything else must already be two ASCII
 // digits not above max.

@@ -38,11 +38,23 @@ struct TimeFields
 // fields past the third are ignored.
 TimeFields EntryTimeFields(const QString& entry);
 
-// The second of the day an entry rings at, when its time part is a reading the
-// clock can show ("hh:mm:ss", 24-hour); nothing for an entry that never rings.
-std::optional<int> EntrySecondOfDay(QStringView entry);
-// The same for a clock part alone, already cut from its line.
+// The second of the day a clock part, already cut from its line, stands for,
+// when it is a reading the clock can show ("hh:mm:ss", 24-hour); nothing for
+// one that never rings.
 std::optional<int> ClockSecondOfDay(QStringView clock);
+
+// "hh:mm:ss", each field of two digits (hours, from 0, of more when they need
+// them), ":" whatever the locale: the form of every time the program shows or
+// stores.
+QString ClockFieldsText(qint64 hours, int minutes, int seconds);
+// The same for a second of the day (0-86399).
+QString SecondOfDayText(int second);
+
+// 0-9 alone: the time fields and the rules take no other digits.
+constexpr bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Where unit first is in a text of a few characters, or -1. A plain walk:
 // indexOf sets up for long texts, which costs more than a time part's length

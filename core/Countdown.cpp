@@ -1,5 +1,7 @@
 #include "Countdown.h"
 
+#include "AlarmEntry.h"
+
 #include <limits>
 
 namespace {
@@ -86,6 +88,5 @@ qint64 Countdown::MsUntilNextTick(qint64 nowMonotonicMs) const
 
 QString Countdown::Format(const Display& d)
 {
-    return QString::asprintf("%.2lld:%.2d:%.2d", static_cast<long long>(d.hours), d.minutes,
-                             d.seconds);
+    return ClockFieldsText(d.hours, d.minutes, d.seconds);
 }

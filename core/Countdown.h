@@ -54,7 +54,8 @@ public:
     // Milliseconds until it rings; 0 once the time is up.
     qint64 RemainingMs(qint64 nowMonotonicMs) const;
 
-    static QString Format(const Display& d); // "%.2d:%.2d:%.2d"
+    // "hh:mm:ss", hours of more digits when they need them.
+    static QString Format(const Display& d);
 
 private:
     State state_ = State::Ready;

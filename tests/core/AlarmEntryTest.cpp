@@ -69,6 +69,15 @@ TEST(AlarmEntry, ComposedEntryReadsBackWhole)
     EXPECT_EQ(EntryTimeFields(entry), (TimeFields{"7", "0", "0"}));
 }
 
+// Every time the program writes reads back as the same second.
+TEST(AlarmEntry, EverySecondOfTheDayReadsBackFromItsText)
+{
+    EXPECT_EQ(SecondOfDayText(0), "00:00:00");
+    EXPECT_EQ(SecondOfDayText(86'399), "23:59:59");
+    for (int second = 0; second < 86'400; ++second)
+        ASSERT_EQ(ClockSecondOfDay(SecondOfDayText(second)), second) << second;
+}
+
 TEST(AlarmFilePath, IsTheExecutablesFolderPlusTimeDat)
 {
     const std::pair<QString, QString> cases[] = {
