@@ -48,17 +48,6 @@ QList<int> MissedRows(const AlarmIndex& index, const SkippedSpan& span)
     return rows;
 }
 
-QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span)
-{
-    AlarmIndex index;
-    for (const QString& entry : entries)
-        index.Append(entry);
-    QStringList missed;
-    for (const int row : MissedRows(index, span))
-        missed.append(entries[row]);
-    return missed;
-}
-
 QString MissedAlarmsTitle()
 {
     return QStringLiteral("错过的提醒");
@@ -71,7 +60,7 @@ QString MissedAlarmsBody(const QStringList& missed)
         const QString message = EntryMessage(missed[i]);
         // The time it was to ring, without its repeat.
         const std::optional<EntryRule> rule = ReadEntryRule(missed[i]);
-        const QString time = rule ? ReadingText(rule->second) : EntryTime(missed[i]);
+        const QString time = rule ? SecondOfDayText(rule->second) : EntryTime(missed[i]);
         lines.append(message.isEmpty() ? time : time + u' ' + message);
     }
     if (missed.size() > kMaxBodyLines)

@@ -13,9 +13,6 @@
 // paused one neither, so they are never missed.
 QList<int> MissedRows(const AlarmIndex& index, const SkippedSpan& span);
 
-// The same for a list of entries, as their texts.
-QStringList MissedEntries(const QStringList& entries, const SkippedSpan& span);
-
 // The heading of the one notification that lists missed alarms.
 QString MissedAlarmsTitle();
 

@@ -1,5 +1,7 @@
 #include "MissedAlarms.h"
 
+#include "CaseName.h"
+#include "MissedEntries.h"
 #include "QtPrinters.h"
 
 #include <QTimeZone>
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using CaseNamePrinting::PrintTo;
 
 using namespace Qt::StringLiterals;
 
@@ -29,11 +33,6 @@ struct MissedCase
     QDateTime now;
     QStringList missed;
 };
-
-void PrintTo(const MissedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 QDateTime Shanghai(int day, int h, int m, int s)
 {
@@ -75,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 u"07:25:01=第一秒"_s, u"07:27:00"_s, u"07:28:00=会议=三楼"_s,
                                 u"07:28:00=乙"_s, u"07:30:00=末秒"_s, u"07:30:01=现在"_s,
                                 u"12:00:00=午饭"_s}}),
-    [](const testing::TestParamInfo<MissedCase>& info) { return info.param.name; });
+    CaseName());
 
 // A day of entries, one a minute, in a scrambled list: a jump over four hours
 // across midnight lists those four hours in the order they passed.
