@@ -5,26 +5,22 @@
 
 #include <cstdio>
 
-namespace {
-
-void Box(QMessageBox::Icon icon, const QString& text, QWidget* window)
+void ShowPlainTextBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                      QMessageBox::StandardButton button)
 {
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, window);
-    // Paths and messages are shown as typed: a folder named "<h1>x" is no heading.
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, button, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-} // namespace
-
 void MessageBoxes::Show(const QString& text)
 {
-    Box(QMessageBox::Critical, text, window_);
+    ShowPlainTextBox(window_, QMessageBox::Critical, text);
 }
 
 void MessageBoxes::Warn(const QString& text)
 {
-    Box(QMessageBox::Warning, text, window_);
+    ShowPlainTextBox(window_, QMessageBox::Warning, text);
 }
 
 void MessageBoxes::Notice(const QString& text)

@@ -4,6 +4,11 @@
 #include <QPointer>
 #include <QString>
 
+// A modal box titled with the program's name, its text shown as typed and
+// never read as markup: a folder named "<h1>x" is no heading.
+void ShowPlainTextBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                      QMessageBox::StandardButton button = QMessageBox::Ok);
+
 // Where the window's errors and refusals go.
 class ErrorSink
 {
