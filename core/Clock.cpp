@@ -1,18 +1,6 @@
 #include "Clock.h"
 
-#include "AlarmEntry.h"
-
-#include <time.h>
-
 namespace {
-
-qint64 SteadyMs()
-{
-    // The steady clock stops while the machine sleeps; this one does not.
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
 
 qint64 FloorDiv(qint64 a, qint64 b)
 {
@@ -60,18 +48,6 @@ QString Padded(int value, int width = 2)
 }
 
 } // namespace
-
-SystemClock::SystemClock() : origin_(SteadyMs()) {}
-
-QDateTime SystemClock::Now() const
-{
-    return QDateTime::currentDateTime();
-}
-
-qint64 SystemClock::MonotonicMs() const
-{
-    return SteadyMs() - origin_;
-}
 
 qint64 WallReading(const QDateTime& time)
 {

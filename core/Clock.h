@@ -19,6 +19,8 @@ public:
     virtual qint64 MonotonicMs() const = 0;
 };
 
+// The machine's own clocks. Defined by the platform layer
+// (vellidor_platform_core): core itself asks the system for nothing.
 class SystemClock final : public Clock
 {
 public:

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AlarmEntry.h"
-#include "AlarmFile.h"
 #include "Countdown.h"
 #include "EnumName.h"
 #include "QtPrinters.h"
+#include "WriteBack.h"
 
 #include <ostream>
 

@@ -1,84 +1,12 @@
 #pragma once
 
-#include "AlarmText.h"
-#include "AppError.h"
+#include "WriteBack.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-// The most a time.dat may hold; a larger file is not read (and not replaced).
-inline constexpr qint64 kAlarmFileMaxBytes = qint64(64) * 1024 * 1024;
-
-// Which file, and which bytes, a load read or a save wrote: enough to tell
-// that another program has written the file since.
-struct FileVersion
-{
-    bool exists = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    // Of the bytes; a write within the file system's timestamp tick, of the
-    // same length, changes only this.
-    size_t hash = 0;
-
-    friend bool operator==(const FileVersion&, const FileVersion&) = default;
-};
-
-// What a load found out that a save over the same file has to honour: the
-// form to write the lines back in, and whether the file may be replaced at
-// all. A save takes it from the load, so a refusal is never a surprise.
-struct WriteBack
-{
-    // The default is a new list: the locale's set, and whatever is there may
-    // be replaced.
-    TextEncoding encoding = TextEncoding::Ansi;
-    // Why the file must be left as it is while it is there: it could not be
-    // read, or not whole and exactly, and writing over it would lose its list.
-    std::optional<QString> keep;
-    // The file as the last load or save left it: a save replaces that one
-    // only. None: whatever is there.
-    std::optional<FileVersion> version;
-
-    // For a file that exists but could not be loaded (the load threw), and
-    // for one no load has read yet.
-    static WriteBack Unread();
-
-    friend bool operator==(const WriteBack&, const WriteBack&) = default;
-};
-
-struct LoadedList
-{
-    QStringList lines;
-    WriteBack writeBack;
-};
-
-// A file's bytes and their decoding, read before the load proper (on another
-// thread, while the window is being made). The load takes the decoding only
-// for the same bytes in the same character set, and says so in taken.
-struct AheadRead
-{
-    QByteArray bytes;
-    QByteArray ansiCodec;
-    DecodedText decoded;
-    bool taken = false;
-};
-
-// A save refused because the file is no longer the one read or written last:
-// another program wrote it, and its lines would be lost.
-class ListChangedError : public AppError
-{
-public:
-    using AppError::AppError;
-};
-
-// What a save in place keeps at the copy path while it rewrites oldBytes at
-// target (a path as the system names it) into newBytes.
-QByteArray InPlaceSaveCopy(const QByteArray& target, const QByteArray& newBytes,
-                           const QByteArray& oldBytes);
 
 // time.dat on disk. Messages name the file by shownName, or by path when it is
 // empty: the path opened may be one the user would not recognise (a folder
@@ -130,12 +58,14 @@ public:
                    const QString& shownName = {}) const;
 
     // Whether the file at path is no longer the one version describes (also
-    // when it cannot be looked at).
+    // when it cannot be looked at). Told by the file's facts alone while they
+    // can tell: for a version a save of this program's made, and for one whose
+    // stamps were old enough when it was taken. Otherwise the bytes are read
+    // and compared, until once that was done when the stamps had grown old
+    // enough; after that, for the same version, the facts alone tell again.
     static bool Changed(const QString& path, const FileVersion& version);
 
 private:
-    void FinishCutShortSave(const QString& path, const QString& shown) const;
-
     QByteArray ansiCodec_;
     QString copyPath_;
 };

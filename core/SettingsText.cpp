@@ -1,11 +1,4 @@
-#include "Settings.h"
-
-#include "AppError.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "SettingsText.h"
 
 const QList<int> AlarmSettings::kRingLimits = {0, 1, 5, 10, 30};
 const QList<int> AlarmSettings::kSnoozeLengths = {5, 10, 15, 30};
@@ -112,63 +105,4 @@ QByteArray WriteSettings(const SettingsText& read, const AlarmSettings& values)
             lines.append(key + u'=' + ValueOf(key, values));
     }
     return (lines.join(u'\n') + u'\n').toUtf8();
-}
-
-SettingsFile::SettingsFile(QString besideList, QString inConfig)
-    : besideList_(std::move(besideList)), inConfig_(std::move(inConfig))
-{}
-
-QString SettingsFile::Path() const
-{
-    if (QFileInfo::exists(besideList_) || !QFileInfo::exists(inConfig_))
-        return besideList_;
-    return inConfig_;
-}
-
-SettingsText SettingsFile::Load() const
-{
-    const QString path = Path();
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        SettingsText unread;
-        unread.problem = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
-        return unread;
-    }
-    // A settings file is a few lines; a huge one is not one of ours.
-    constexpr qint64 kMostBytes = 64 * 1024;
-    SettingsText read = ReadSettings(file.read(kMostBytes));
-    if (!file.atEnd())
-        read.problem = QStringLiteral("它太大了");
-    if (!read.problem.isEmpty())
-        read.problem =
-            QStringLiteral("设置文件 %1 有误（%2），已改用默认设置。").arg(path, read.problem);
-    return read;
-}
-
-void SettingsFile::Save(const SettingsText& read, const AlarmSettings& values)
-{
-    const QByteArray bytes = WriteSettings(read, values);
-    const auto write = [&](const QString& path) {
-        QSaveFile file(path);
-        // A file of the user's in a folder that takes no new one is rewritten
-        // in place.
-        file.setDirectWriteFallback(true);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return file.errorString();
-        return QString();
-    };
-    const QString path = Path();
-    QString error = write(path);
-    if (error.isEmpty())
-        return;
-    // The list's folder takes no new file: the settings go to the config folder.
-    if (path == besideList_ && !QFileInfo::exists(besideList_)) {
-        QDir().mkpath(QFileInfo(inConfig_).absolutePath());
-        error = write(inConfig_);
-        if (error.isEmpty())
-            return;
-    }
-    throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
 }

@@ -1,14 +1,8 @@
-#include "SnoozeStore.h"
+#include "SnoozeText.h"
 
-#include "AppError.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -49,12 +43,9 @@ std::optional<SnoozedAlarm> FromJson(const QJsonObject& object)
 
 } // namespace
 
-KeptSnoozes LoadSnoozes(const QString& path)
+KeptSnoozes ReadSnoozes(const QByteArray& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject root = QJsonDocument::fromJson(file.read(1024 * 1024)).object();
+    const QJsonObject root = QJsonDocument::fromJson(text).object();
     KeptSnoozes kept;
     kept.bootId = root.value(QStringLiteral("boot")).toString();
     for (const QJsonValue& value : root.value(QStringLiteral("snoozes")).toArray()) {
@@ -64,22 +55,12 @@ KeptSnoozes LoadSnoozes(const QString& path)
     return kept;
 }
 
-void SaveSnoozes(const QString& path, const KeptSnoozes& kept)
+QByteArray WriteSnoozes(const KeptSnoozes& kept)
 {
-    if (kept.snoozes.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw AppError(QStringLiteral("Cannot remove file \"%1\".").arg(path));
-        return;
-    }
     QJsonArray snoozes;
     for (const SnoozedAlarm& snooze : kept.snoozes)
         snoozes.append(ToJson(snooze));
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("boot"), kept.bootId},
-                                                       {QStringLiteral("snoozes"), snoozes}})
-                                 .toJson();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    return QJsonDocument(QJsonObject{{QStringLiteral("boot"), kept.bootId},
+                                     {QStringLiteral("snoozes"), snoozes}})
+        .toJson();
 }

@@ -41,21 +41,3 @@ SettingsText ReadSettings(const QByteArray& bytes);
 // The text to write: the lines as read, the known keys set to values (each
 // once), the keys missing added at the end.
 QByteArray WriteSettings(const SettingsText& read, const AlarmSettings& values);
-
-// The settings file beside the list, or, where the list's folder takes no new
-// file, in the user's config folder.
-class SettingsFile
-{
-public:
-    SettingsFile(QString besideList, QString inConfig);
-
-    // The file there is (beside the list first), or the defaults.
-    SettingsText Load() const;
-    // Where the next save goes; throws AppError when it cannot be written.
-    void Save(const SettingsText& read, const AlarmSettings& values);
-    QString Path() const;
-
-private:
-    QString besideList_;
-    QString inConfig_;
-};

@@ -1,0 +1,61 @@
+#include "Settings.h"
+
+#include "AppError.h"
+#include "DurableFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+SettingsFile::SettingsFile(QString besideList, QString inConfig)
+    : besideList_(std::move(besideList)), inConfig_(std::move(inConfig))
+{}
+
+QString SettingsFile::Path() const
+{
+    if (QFileInfo::exists(besideList_) || !QFileInfo::exists(inConfig_))
+        return besideList_;
+    return inConfig_;
+}
+
+SettingsText SettingsFile::Load() const
+{
+    const QString path = Path();
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        SettingsText unread;
+        unread.problem = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
+        return unread;
+    }
+    // A settings file is a few lines; a huge one is not one of ours.
+    constexpr qint64 kMostBytes = 64 * 1024;
+    SettingsText read = ReadSettings(file.read(kMostBytes));
+    if (!file.atEnd())
+        read.problem = QStringLiteral("它太大了");
+    if (!read.problem.isEmpty())
+        read.problem =
+            QStringLiteral("设置文件 %1 有误（%2），已改用默认设置。").arg(path, read.problem);
+    return read;
+}
+
+void SettingsFile::Save(const SettingsText& read, const AlarmSettings& values)
+{
+    const QByteArray bytes = WriteSettings(read, values);
+    const QString path = Path();
+    try {
+        WriteFileDurably(path, bytes);
+        return;
+    } catch (const FileFailure& failure) {
+        if (path != besideList_ || QFileInfo::exists(besideList_))
+            throw StateSaveError(path, failure.Reason());
+    }
+    // The list's folder takes no new file: the settings go to the config folder.
+    QDir().mkpath(QFileInfo(inConfig_).absolutePath());
+    try {
+        WriteFileDurably(inConfig_, bytes);
+    } catch (const FileFailure& failure) {
+        throw StateSaveError(inConfig_, failure.Reason());
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SnoozeText.h"
+
+#include <QString>
+
+// The snoozes kept at path. Loading never fails: a file that is missing or not
+// one of ours keeps no snooze. Saving replaces the file whole, the way the
+// list is saved, or removes it when nothing waits; it throws AppError when it
+// cannot.
+KeptSnoozes LoadSnoozes(const QString& path);
+void SaveSnoozes(const QString& path, const KeptSnoozes& kept);

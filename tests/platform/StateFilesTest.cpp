@@ -1,0 +1,154 @@
+#include "Settings.h"
+#include "SnoozeStore.h"
+
+#include "AppError.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void PrintTo(const AlarmSettings& s, std::ostream* os)
+{
+    *os << "{ring " << s.ring.toStdString() << ", limit " << s.ringLimitMinutes << ", snooze "
+        << s.snoozeMinutes << '}';
+}
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const AlarmSettings kDefaults;
+
+QString ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+class SettingsFileTest : public testing::Test
+{
+protected:
+    QString Beside() const { return dir.filePath(u"list/vellidor.ini"_s); }
+    QString Config() const { return dir.filePath(u"config/vellidor.ini"_s); }
+    SettingsFile File() const { return SettingsFile(Beside(), Config()); }
+    void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkpath(u"list"_s)); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsFileTest, LiveBesideTheListAndLoadAsSaved)
+{
+    SettingsFile file = File();
+    EXPECT_EQ(file.Load().values, kDefaults) << "none yet";
+    file.Save(file.Load(), {u"theme:bell"_s, 10, 15});
+    EXPECT_TRUE(QFile::exists(Beside()));
+    EXPECT_FALSE(QFile::exists(Config()));
+    EXPECT_EQ(File().Load().values, (AlarmSettings{u"theme:bell"_s, 10, 15}));
+}
+
+TEST_F(SettingsFileTest, AFolderThatTakesNoNewFileSendsThemToTheConfigFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(u"list"_s)).constData(), 0555), 0);
+    SettingsFile file = File();
+    file.Save(file.Load(), {QString(), 5, 5});
+    EXPECT_TRUE(QFile::exists(Config()));
+    EXPECT_EQ(File().Load().values, (AlarmSettings{QString(), 5, 5}));
+    ::chmod(QFile::encodeName(dir.filePath(u"list"_s)).constData(), 0755);
+}
+
+TEST_F(SettingsFileTest, ADamagedFileIsNamedAndKeptWhatItDoesNotKnow)
+{
+    QFile damaged(Beside());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("snooze-minutes=99\nfuture-key=1\n");
+    damaged.close();
+    SettingsFile file = File();
+    const SettingsText read = file.Load();
+    EXPECT_TRUE(read.problem.contains(Beside())) << read.problem.toStdString();
+    EXPECT_EQ(read.values, kDefaults);
+    file.Save(read, {QString(), 0, 10});
+    EXPECT_TRUE(File().Load().problem.isEmpty());
+    damaged.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(damaged.readAll().contains("future-key=1\n"));
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsAnError)
+{
+    ASSERT_TRUE(QDir().mkpath(Beside())); // a folder of that name
+    SettingsFile file = File();
+    EXPECT_THROW(file.Save(file.Load(), kDefaults), AppError);
+}
+
+// The settings and the snoozes are the program's own state: a save of either
+// that fails says so in the same words, naming the file and the system's
+// reason, and leaves nothing beside it.
+TEST(StateFiles, AFailedSaveReadsTheSameForTheSettingsAndTheSnoozes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(u"list/vellidor.ini"_s);
+    const QString snoozes = dir.filePath(u"state/snoozes.json"_s);
+    ASSERT_TRUE(QDir().mkpath(settings)); // folders where the files would be
+    ASSERT_TRUE(QDir().mkpath(snoozes));
+    const SnoozedAlarm alarm{
+        1, QDateTime(QDate(2026, 12, 15), QTime(7, 35)), {u"n"_s, {}, {}, false}, {}};
+
+    SettingsFile file(settings, dir.filePath(u"config/vellidor.ini"_s));
+    EXPECT_EQ(ErrorOf([&] { file.Save(file.Load(), kDefaults); }),
+              u"无法保存文件“%1”：Is a directory"_s.arg(settings));
+    EXPECT_EQ(ErrorOf([&] {
+                  SaveSnoozes(snoozes, {u"boot-1"_s, {alarm}});
+              }),
+              u"无法保存文件“%1”：Is a directory"_s.arg(snoozes));
+    EXPECT_EQ(QDir(dir.filePath(u"list"_s))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"vellidor.ini"_s});
+    EXPECT_EQ(QDir(dir.filePath(u"state"_s))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"snoozes.json"_s});
+}
+
+TEST(SnoozeStore, KeepsWhatWaitsAndRemovesTheFileWhenNothingDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"state/snoozes.json"_s);
+    EXPECT_TRUE(LoadSnoozes(path).snoozes.isEmpty()) << "none yet";
+
+    const SnoozedAlarm alarm{
+        123'456'789'012,
+        QDateTime(QDate(2026, 12, 15), QTime(7, 35, 0, 250)),
+        {u"MyNotification07:30:00"_s, u"信息提示"_s, u"通知内容开会\t=\n"_s, true},
+        u"07:30:00=开会\t="_s};
+    SnoozedAlarm countdown = alarm;
+    countdown.entry = QString();
+    SaveSnoozes(path, {u"boot-1"_s, {alarm, countdown}});
+    const KeptSnoozes kept = LoadSnoozes(path);
+    EXPECT_EQ(kept.bootId, u"boot-1");
+    ASSERT_EQ(kept.snoozes.size(), 2);
+    EXPECT_EQ(kept.snoozes[0], alarm);
+    EXPECT_TRUE(kept.snoozes[1].entry.isNull()) << "the countdown's has no entry";
+
+    SaveSnoozes(path, {u"boot-1"_s, {}});
+    EXPECT_FALSE(QFile::exists(path));
+
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("{\"snoozes\": [{\"dueMs\": \"x\"}, 7]} trailing");
+    garbage.close();
+    EXPECT_TRUE(LoadSnoozes(path).snoozes.isEmpty());
+}
+
+} // namespace
