@@ -6,6 +6,7 @@
 #include "StderrCapture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,16 +61,47 @@ private:
     int fd_ = -1;
 };
 
+// The threads this process runs now.
+qsizetype Threads()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// Nothing to ring on: the callers are never held up, the user hears why the
+// ring is silent, and the ring goes without leaving a thread behind.
 TEST_F(RingWithoutSoundServer, PlayAndStopDoNoHarm)
 {
-    const std::unique_ptr<Ring> ring = CreateRing();
-    ring->StopRing();
-    ring->PlayRing();
-    QCoreApplication::processEvents();
-    ring->PlayRing();
-    ring->StopRing();
-    ring->PlayRing();
-    QCoreApplication::processEvents();
+    const qsizetype threads = Threads();
+    FailureLog told;
+    QElapsedTimer timer;
+    {
+        const std::unique_ptr<Ring> ring = CreateRing();
+        ring->SetFailureHandler(told.Handler());
+        timer.start();
+        ring->StopRing();
+        ring->PlayRing();
+        QCoreApplication::processEvents();
+        ring->PlayRing();
+        ring->StopRing();
+        ring->PlayRing();
+        QCoreApplication::processEvents();
+        EXPECT_LT(timer.elapsed(), 2000) << "a caller waited for the ring's thread";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !told.Reasons().isEmpty(); }, 5000))
+            << "the ring went silent without a word";
+        // Counted while it lives, so that its end is seen.
+        EXPECT_GT(Threads(), threads) << "the ring's thread is not counted";
+        timer.restart();
+    }
+    EXPECT_LT(timer.elapsed(), 2000) << "the ring's end waited for the server";
+    EXPECT_EQ(Threads(), threads) << "a thread outlived the ring";
+    // Told at most once for each ring asked for, and never that one was heard.
+    const QStringList reasons = told.Reasons();
+    EXPECT_LE(reasons.size(), 3) << reasons.join(u'|').toStdString();
+    for (const QString& reason : reasons) {
+        EXPECT_TRUE(reason.contains(u"声音服务器")) << reason.toStdString();
+    }
 }
 
 TEST_F(RingWithoutSoundServer, TellsOnceThatItCannotRing)
