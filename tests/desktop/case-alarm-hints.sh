@@ -9,9 +9,7 @@ source "$(dirname "$0")/notify-lib.sh"
 case_begin alarm-hints
 
 notification_server_start answering
-dir=$(app_install app)
-printf '07:30:00=开会\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n'
 
 clock_set "2026-12-15 07:29:58"
 desktop_wait_for 15 notify_count_is 1 || fail "no notification by 15 s after 07:29:58: $(notifies)"

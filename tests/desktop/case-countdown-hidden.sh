@@ -7,8 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin countdown-hidden
 
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 
 click_control "page tab" 倒计时闹铃
 type_into "spin button" 倒计时小时 0

@@ -9,9 +9,7 @@ source "$(dirname "$0")/notify-lib.sh"
 case_begin dismissed
 
 notification_server_start answering
-dir=$(app_install app)
-printf '07:30:00=开会\r\n07:31:00=午休\r\n07:32:00=散步\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n07:31:00=午休\r\n07:32:00=散步\r\n'
 
 # Sets the clock to TIME, two seconds before an alarm, waits for it to ring and
 # its notification to be the COUNTth, and sets id to the notification's.

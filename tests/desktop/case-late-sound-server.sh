@@ -10,9 +10,7 @@ case_begin late-sound-server
 COMPLAINT='cannot ring'
 
 desktop_sound_stop || fail "the sound server did not stop"
-dir=$(app_install app)
-printf '07:30:00=无声\r\n07:31:00=有声\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=无声\r\n07:31:00=有声\r\n'
 log="$CASE_DIR/app-app.log"
 complaints() { grep -c "$COMPLAINT" "$log"; }
 [[ "$(complaints)" == 0 ]] || fail "the program complained before any alarm: $(cat "$log")"

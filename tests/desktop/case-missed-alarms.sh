@@ -16,9 +16,7 @@ dunst_bodies() {
     ' "$DESKTOP_DUNST_LOG"
 }
 
-dir=$(app_install app)
-printf '07:02:00=a\r\n07:05:00=b\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:02:00=a\r\n07:05:00=b\r\n'
 
 # The jump must come after the program's first tick, or there is nothing to
 # jump from: wait until the clock field has moved on from the start.

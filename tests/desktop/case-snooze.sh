@@ -16,9 +16,7 @@ case_begin snooze
 APP_ENV=(FAKETIME_DONT_FAKE_MONOTONIC=0)
 
 notification_server_start answering
-dir=$(app_install app)
-printf '07:30:00=开会\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n'
 
 clock_set "2026-12-15 07:29:58"
 desktop_wait_for 15 notify_count_is 1 || fail "no notification by 15 s after 07:29:58: $(notifies)"

@@ -11,9 +11,7 @@ case_begin sound-server-stopped
 
 notification_server_start answering
 desktop_sound_stop || fail "the sound server did not stop"
-dir=$(app_install app)
-printf '07:30:00=开会\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n'
 
 clock_set "2026-12-15 07:29:58"
 told() { notifies | grep -q '（铃声无法播放：'; }

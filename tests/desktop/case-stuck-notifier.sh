@@ -11,9 +11,7 @@ case_begin stuck-notifier
 SERVICE=org.freedesktop.Notifications
 
 notification_server_start stuck
-dir=$(app_install app)
-printf '07:30:00=开会\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n'
 log="$CASE_DIR/app-app.log"
 
 clock_set "2026-12-15 07:29:58"

@@ -5,8 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin time-fields
 
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 
 fields=(小时:08 分钟:15 秒:30)
 for entry in "${fields[@]}"; do

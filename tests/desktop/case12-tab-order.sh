@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin tab-order
 
-dir=$(app_install app)
-printf '07:00:00=a\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:00:00=a\r\n'
 
 # A list takes the focus on its current entry, which a screen reader names.
 focus_reached() {

@@ -5,8 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin tray-buttons
 
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 
 for button in 2:middle 1:left 3:right; do
     click_control "push button" 托盘

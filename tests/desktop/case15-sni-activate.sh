@@ -6,8 +6,7 @@ DESKTOP_TRAY=sni
 source "$(dirname "$0")/lib.sh"
 case_begin sni-activate
 
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 [[ -z "$(tray_icon)" ]] || fail "the program has an XEmbed tray icon without an XEmbed tray"
 
 click_control "push button" 托盘

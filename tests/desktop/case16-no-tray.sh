@@ -7,8 +7,7 @@ DESKTOP_TRAY=none
 source "$(dirname "$0")/lib.sh"
 case_begin no-tray
 
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 
 click_control "push button" 托盘
 sleep 1 # a withdrawal would be done by now

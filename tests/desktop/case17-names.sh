@@ -5,8 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin names
 
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 
 # A page's controls are made when it is first opened, so each page is
 # opened as a screen reader user would before its controls are looked for.

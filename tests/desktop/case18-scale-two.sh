@@ -7,9 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 case_begin scale-two
 
-dir=$(app_install app)
 APP_ENV=(QT_SCALE_FACTOR=2)
-app_start "$dir"
+app_start_fresh
 note "the tree's pixels are $A11Y_SCALE screen pixels"
 
 read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')

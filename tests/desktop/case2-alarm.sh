@@ -6,9 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin alarm
 
-dir=$(app_install app)
-printf '07:30:00=开会\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n'
 expect_silent 0.5 "the sink before the alarm"
 
 clock_set "2026-12-15 07:29:58"

@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin two-alarms
 
-dir=$(app_install app)
-printf '07:30:00=第一\r\n07:30:00=第二\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=第一\r\n07:30:00=第二\r\n'
 
 clock_set "2026-12-15 07:29:58"
 desktop_wait_for 15 test -s "$DESKTOP_DUNST_LOG" || fail "no notification by 15 s after 07:29:58"

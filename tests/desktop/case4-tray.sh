@@ -6,9 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 case_begin tray
 
-dir=$(app_install app)
-printf '07:30:00=开会\r\n' >"$dir/time.dat"
-app_start "$dir"
+app_start_fresh '07:30:00=开会\r\n'
 
 tray_menu_pick 显示 # while visible
 main_window_mapped || fail "\"显示\" took the visible window away"

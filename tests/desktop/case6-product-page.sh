@@ -6,8 +6,7 @@ source "$(dirname "$0")/lib.sh"
 case_begin product-page
 
 url="http://${VELLIDOR_SITE_HOST:?}/?v=Quorvantel1.0.20200203"
-dir=$(app_install app)
-app_start "$dir"
+app_start_fresh
 
 click_control "push button" 更新
 desktop_wait_for 15 xdg_open_count_is 1 || fail "\"更新\" opened nothing"

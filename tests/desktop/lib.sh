@@ -176,6 +176,16 @@ app_start() {
     note "program $APP_PID: window $MAIN_WIN, tray icon ${ICON_WIN:-${SNI_ITEM:-none}}"
 }
 
+# The start most cases share: a fresh copy of the program in the case's folder
+# "app", with LIST (printf's escapes, as '07:30:00=开会\r\n') for its time.dat
+# when one is given, started by app_start.
+app_start_fresh() {
+    local dir
+    dir=$(app_install app)
+    (($# == 0)) || printf '%b' "$1" >"$dir/time.dat"
+    app_start "$dir"
+}
+
 app_running() {
     [[ -n "$APP_PID" ]] && kill -0 "$APP_PID" 2>/dev/null
 }
