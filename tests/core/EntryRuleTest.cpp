@@ -23,6 +23,8 @@ void PrintTo(const EntryRule& r, std::ostream* os)
 
 namespace {
 
+using CaseNamePrinting::PrintTo;
+
 using namespace Qt::StringLiterals;
 
 struct FormCase
@@ -32,11 +34,6 @@ struct FormCase
     std::optional<EntryRule> rule; // nothing: a line in no form
     QString canonical;             // the time part written back
 };
-
-void PrintTo(const FormCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 EntryRule Daily(int second, bool paused = false)
 {
@@ -120,11 +117,6 @@ struct WordsCase
     bool dormant;
 };
 
-void PrintTo(const WordsCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class EntryWords : public testing::TestWithParam<WordsCase>
 {};
 
@@ -145,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"Workdays", u"07:00:00/54321=起床"_s, u"07:00:00 工作日 起床"_s, false},
         WordsCase{"Weekend", u"07:00:00/67=懒觉"_s, u"07:00:00 周末 懒觉"_s, false},
         WordsCase{"SomeDays", u"07:00:00/135=跑步"_s, u"07:00:00 周一、周三、周五 跑步"_s, false},
+        WordsCase{"DaysInWeekOrder", u"23:59:59/742=晚"_s, u"23:59:59 周二、周四、周日 晚"_s,
+                  false},
         WordsCase{"Once", u"09:30:00/2026-12-24=平安夜聚餐"_s, u"12月24日 09:30:00 平安夜聚餐"_s,
                   false},
         WordsCase{"OnceNextYear", u"09:30:00/2027-01-05=a"_s, u"2027年1月5日 09:30:00 a"_s, false},
