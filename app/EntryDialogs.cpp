@@ -1,5 +1,7 @@
 #include "EntryDialogs.h"
 
+#include "EntryRule.h"
+
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -32,7 +34,6 @@ std::optional<quint8> AskWeekdays(QWidget* parent, quint8 current)
     auto* days = new QHBoxLayout();
     layout->addWidget(new QLabel(QStringLiteral("在这些日子响铃："), &dialog));
     layout->addLayout(days);
-    const char16_t* const names[] = {u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日"};
     QCheckBox* boxes[7] = {};
     QDialogButtonBox* buttons = OkCancel(&dialog);
     const auto chosen = [&] {
@@ -44,7 +45,7 @@ std::optional<quint8> AskWeekdays(QWidget* parent, quint8 current)
         return mask;
     };
     for (int d = 0; d < 7; ++d) {
-        boxes[d] = new QCheckBox(QString::fromUtf16(names[d]), &dialog);
+        boxes[d] = new QCheckBox(WeekdayName(d + 1), &dialog);
         boxes[d]->setChecked((current >> d) & 1u);
         days->addWidget(boxes[d]);
         // A repeat on no day at all would never ring.

@@ -7,14 +7,6 @@
 
 namespace {
 
-const char16_t* const kWeekdayNames[] = {u"周一", u"周二", u"周三", u"周四",
-                                         u"周五", u"周六", u"周日"};
-
-bool IsDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // A run of digits, one or more, as a number; nothing otherwise.
 std::optional<int> Number(QStringView text, qsizetype maxDigits)
 {
@@ -22,7 +14,7 @@ std::optional<int> Number(QStringView text, qsizetype maxDigits)
         return std::nullopt;
     int value = 0;
     for (const QChar c : text) {
-        if (!IsDigit(c))
+        if (!IsAsciiDigit(c))
             return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
     }
@@ -58,18 +50,19 @@ std::optional<QDate> Date(QStringView suffix)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-QString TwoDigits(int value)
-{
-    return QString::number(value).rightJustified(2, u'0');
-}
-
-QString TimeText(int second)
-{
-    return TwoDigits(second / 3600) + u':' + TwoDigits(second / 60 % 60) + u':' +
-           TwoDigits(second % 60);
-}
-
 } // namespace
+
+QString WeekdayName(int isoDay)
+{
+    static const char16_t* const names[] = {u"周一", u"周二", u"周三", u"周四",
+                                            u"周五", u"周六", u"周日"};
+    return QString::fromUtf16(names[isoDay - 1]);
+}
+
+bool SecondHasCome(int second, const QDateTime& now)
+{
+    return second <= now.time().msecsSinceStartOfDay() / 1000;
+}
 
 bool EntryRule::RingsOn(QDate day) const
 {
@@ -133,7 +126,7 @@ std::optional<EntryRule> ReadEntryRule(const QString& entry)
 QString RuleTimePart(const EntryRule& rule)
 {
     QString part = rule.paused ? QStringLiteral("#") : QString();
-    part += TimeText(rule.second);
+    part += SecondOfDayText(rule.second);
     switch (rule.repeat) {
     case EntryRule::Repeat::Daily:
         break;
@@ -172,7 +165,7 @@ QString RepeatInWords(const EntryRule& rule, QDate today)
         QStringList days;
         for (int d = 0; d < 7; ++d) {
             if ((rule.weekdays >> d) & 1u)
-                days.append(QString::fromUtf16(kWeekdayNames[d]));
+                days.append(WeekdayName(d + 1));
         }
         return days.join(u'、');
     }
@@ -195,8 +188,7 @@ bool Past(const EntryRule& rule, const QDateTime& now)
         return false;
     const QDate today = now.date();
     // Its own second has had its turn by the time anyone looks.
-    return rule.date < today ||
-           (rule.date == today && rule.second <= now.time().msecsSinceStartOfDay() / 1000);
+    return rule.date < today || (rule.date == today && SecondHasCome(rule.second, now));
 }
 
 } // namespace
@@ -217,7 +209,7 @@ QString EntryInWords(const QString& entry, const std::optional<EntryRule>& rule,
     else if (Past(*rule, now))
         words = QStringLiteral("（已过）");
     const QString when = RepeatInWords(*rule, now.date());
-    const QString time = TimeText(rule->second);
+    const QString time = SecondOfDayText(rule->second);
     words += rule->repeat == EntryRule::Repeat::Once ? when + u' ' + time : time + u' ' + when;
     return words + u' ' + EntryMessage(entry);
 }
@@ -227,7 +219,7 @@ TimeFields PickedTimeFields(const QString& entry)
     const std::optional<EntryRule> rule = ReadEntryRule(entry);
     if (!rule)
         return EntryTimeFields(entry);
-    const QString time = TimeText(rule->second);
+    const QString time = SecondOfDayText(rule->second);
     return {time.first(2), time.sliced(3, 2), time.sliced(6, 2)};
 }
 

@@ -41,6 +41,13 @@ struct EntryRule
     bool operator==(const EntryRule&) const = default;
 };
 
+// "周一" to "周日" for ISO weekday 1 to 7, as the list and the tray name them.
+QString WeekdayName(int isoDay);
+
+// Whether a second of the day has had its turn today by now, its own second
+// counted: a rule set for it rings on a later day next.
+bool SecondHasCome(int second, const QDateTime& now);
+
 // The rule of an entry; nothing for a line in none of the forms, which never
 // rings. Reading forgives what is plain: weekday digits in any order or
 // repeated, a month or day of one digit.
