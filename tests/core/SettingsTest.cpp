@@ -13,6 +13,8 @@ void PrintTo(const AlarmSettings& s, std::ostream* os)
 
 namespace {
 
+using CaseNamePrinting::PrintTo;
+
 using namespace Qt::StringLiterals;
 
 struct ReadCase
@@ -22,11 +24,6 @@ struct ReadCase
     AlarmSettings values;
     bool damaged;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SettingsRead : public testing::TestWithParam<ReadCase>
 {};
