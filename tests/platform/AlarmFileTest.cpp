@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -197,6 +200,144 @@ TEST_F(AlarmFileTest, SaveRefusesAFileChangedSinceItWasReadOrWritten)
             EXPECT_EQ(Read(path), before);
         }
     }
+}
+
+// Whether a file's bytes were read, as the kernel tells it: a look at the
+// file's facts opens nothing, a read opens it. The watch stays with the file
+// it was put on, so a file renamed over it is not watched.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS),
+                  0);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    ~OpenWatch() { close(fd_); }
+
+    // Opens and reads since the last call.
+    int Seen()
+    {
+        int seen = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                seen += (event->mask & (IN_OPEN | IN_ACCESS)) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return seen;
+    }
+
+private:
+    int fd_;
+};
+
+// Another program's write of the same length into the same file, in place.
+void RewriteSameLength(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+    bytes[0] = bytes[0] == '1' ? '2' : '1';
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The version as it would be had that write landed within the tick of the
+// file system's clock in which the version was taken: the file's facts as
+// they are now, its bytes as they were then.
+FileVersion FactsNow(FileVersion version, const QString& path)
+{
+    struct stat info = {};
+    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
+    version.device = info.st_dev;
+    version.inode = info.st_ino;
+    version.size = info.st_size;
+    version.modifiedNs = info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec;
+    version.changedNs = info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec;
+    return version;
+}
+
+// A list nobody else wrote is not read again: not by the look before a
+// command, not by the save's own check, not by the look the watch on the
+// file makes after the save. What this program saved is told by the file's
+// facts alone.
+TEST_F(AlarmFileTest, AnUnchangedListIsNotReadAgain)
+{
+    const QString path = PathOf("time.dat");
+    AlarmFile file(kUtf8);
+    WriteBack writeBack = file.Save(path, {"07:00:00=a"}, file.Load(path).writeBack);
+    ASSERT_TRUE(writeBack.version && writeBack.version->settled);
+    for (const QStringList& lines : {QStringList{"07:00:00=a", "08:00:00=b"}, QStringList{}}) {
+        OpenWatch watch(path);
+        EXPECT_FALSE(AlarmFile::Changed(path, *writeBack.version));
+        writeBack = file.Save(path, lines, writeBack);
+        EXPECT_EQ(watch.Seen(), 0) << "the list was read";
+        OpenWatch saved(path);
+        EXPECT_FALSE(AlarmFile::Changed(path, *writeBack.version));
+        EXPECT_EQ(saved.Seen(), 0) << "the list just saved was read back";
+    }
+    EXPECT_EQ(Read(path), "");
+}
+
+// Another program writes as many bytes into the file as it had, right after
+// this program saved or loaded it: within the same tick of the file system's
+// clock, perhaps. After a save its facts show it at once, without a read;
+// after a load of a file written a moment before, the version is not settled,
+// and its bytes tell even when every fact agrees.
+TEST_F(AlarmFileTest, ASameLengthRewriteRightAfterASaveOrALoadIsAChange)
+{
+    const QString path = PathOf("time.dat");
+    AlarmFile file(kUtf8);
+
+    const WriteBack saved = file.Save(path, {"07:00:00=mine"}, WriteBack{});
+    RewriteSameLength(path);
+    OpenWatch watch(path);
+    EXPECT_TRUE(AlarmFile::Changed(path, *saved.version));
+    EXPECT_EQ(watch.Seen(), 0) << "told only by reading the bytes";
+    EXPECT_THROW(file.Save(path, {"07:00:00=mine", "08:00:00=mine"}, saved), ListChangedError);
+
+    Write(path, "07:00:00=hand\r\n");
+    WriteBack loaded = file.Load(path).writeBack;
+    ASSERT_TRUE(loaded.version);
+    EXPECT_FALSE(loaded.version->settled);
+    EXPECT_FALSE(AlarmFile::Changed(path, *loaded.version));
+    RewriteSameLength(path);
+    loaded.version = FactsNow(*loaded.version, path);
+    const QByteArray rewritten = Read(path);
+    EXPECT_TRUE(AlarmFile::Changed(path, *loaded.version));
+    EXPECT_THROW(file.Save(path, {"07:00:00=mine"}, loaded), ListChangedError);
+    EXPECT_EQ(Read(path), rewritten);
+}
+
+// On a file system whose stamps are whole seconds, another program's write
+// right after a save lands within the save's own second; its facts still
+// tell it, as the save put its time of modification before that second.
+TEST_F(AlarmFileTest, OnCoarseStampsARewriteWithinTheSavesTickIsAChange)
+{
+    const QString image = PathOf("coarse.img");
+    const QString folder = PathOf("coarse");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Write(image, {});
+    ASSERT_TRUE(QFile::resize(image, 1 << 20));
+    const QByteArray make = "mke2fs -q -F -t ext2 -I 128 " + QFile::encodeName(image) +
+                            " 2>/dev/null && mount -o loop " + QFile::encodeName(image) + ' ' +
+                            QFile::encodeName(folder) + " 2>/dev/null";
+    if (geteuid() != 0 || std::system(make.constData()) != 0)
+        GTEST_SKIP() << "cannot mount a file system with whole-second stamps here";
+    const QString path = folder + "/time.dat";
+    AlarmFile file(kUtf8);
+    const WriteBack saved = file.Save(path, {"07:00:00=mine"}, WriteBack{});
+    RewriteSameLength(path);
+    const bool changed = AlarmFile::Changed(path, *saved.version);
+    umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    EXPECT_TRUE(saved.version->settled);
+    EXPECT_TRUE(changed);
 }
 
 // A save in place cut short leaves its copy: the next load finishes it when
