@@ -1,5 +1,6 @@
 #include "EntryListModel.h"
 
+#include "CaseName.h"
 #include "EntryRule.h"
 #include "GuiPrinters.h"
 
@@ -12,6 +13,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using CaseNamePrinting::PrintTo;
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(8, 0, 0));
 
@@ -41,11 +44,6 @@ struct Change
     std::function<void(EntryListModel&)> apply;
     QStringList after;
 };
-
-void PrintTo(const Change& change, std::ostream* os)
-{
-    *os << change.name;
-}
 
 class EntryListModelChange : public ::testing::TestWithParam<Change>
 {};
@@ -81,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Change{"ResetShorter",
                              [](EntryListModel& m) { m.Reset({u"#08:00:00=x"_s}); },
                              {u"#08:00:00=x"_s}}),
-    [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(EntryListModel, ShowsWordsAndGreysWhatCannotRing)
 {

@@ -1,6 +1,7 @@
 // The list on disk and the list on screen: another program's change to the
 // file is never lost to a command of the window.
 
+#include "CaseName.h"
 #include "WindowFixture.h"
 
 #include "ListReadAhead.h"
@@ -12,6 +13,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+using CaseNamePrinting::PrintTo;
 
 const QByteArray kBefore = "07:00:00=起床\r\n12:00:00=午饭\r\n"_ba;
 // A line added with an editor while the program runs, before the entry the
@@ -32,7 +35,6 @@ struct Command
     const char* name;
     std::function<void(TForm1&)> run; // on the list as first loaded
     QByteArray after;
-    friend void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommandAfterAnOutsideChange : public WindowTest, public testing::WithParamInterface<Command>
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 QTest::mouseClick(f.Button7, Qt::LeftButton);
                             },
                             "07:00:00=起床\r\n09:00:00=手写\r\n12:30:00=午饭\r\n"_ba}),
-    [](const testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(WindowTest, ACommandOnAnEntryGoneFromTheFileIsRefusedNamingTheFile)
 {
