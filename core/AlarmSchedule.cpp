@@ -86,12 +86,13 @@ LocalNotification AlarmSchedule::AlarmNotice(const QString& entry) const
             QStringLiteral("通知内容") + EntryMessage(entry), true, snoozeMinutes_};
 }
 
-void AlarmSchedule::Present(TickPlan& plan, LocalNotification notification, const QString& entry)
+void AlarmSchedule::Announce(TickPlan& plan, LocalNotification notification, const QString& entry)
 {
     // The snooze's length is today's, also for an alarm snoozed before.
     if (notification.ringing)
         notification.snoozeMinutes = snoozeMinutes_;
     Remember(notification, entry);
+    MarkRinging(notification);
     plan.notices.append(std::move(notification));
 }
 
@@ -106,7 +107,7 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now)
     for (const qint64 reading : tick.readings) {
         for (const int row : index_.RingingAt(ReadingDate(reading), ReadingSecond(reading))) {
             const QString entry = rows_.At(row);
-            Present(plan, AlarmNotice(entry), entry);
+            Announce(plan, AlarmNotice(entry), entry);
             if (index_.RuleAt(row)->repeat == EntryRule::Repeat::Once)
                 plan.passed.append(row);
         }
@@ -126,7 +127,7 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now)
     for (qsizetype i = 0; i < snoozed_.size();) {
         if (snoozed_[i].dueMs <= now.monotonicMs) {
             const SnoozedAlarm again = snoozed_.takeAt(i);
-            Present(plan, again.notification, again.entry);
+            Announce(plan, again.notification, again.entry);
             ++snoozeChanges_;
         } else {
             ++i;
@@ -203,6 +204,7 @@ AlarmSchedule::CountdownStep AlarmSchedule::TickCountdown(qint64 nowMonotonicMs)
                                        QStringLiteral("倒计时结束"),
                                        Countdown::Format(countdown_.SetTo()), true, snoozeMinutes_};
         Remember(*step.ended, QString());
+        MarkRinging(*step.ended);
         ringingSinceMs_ = nowMonotonicMs;
     }
     return step;
@@ -300,4 +302,21 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
 void AlarmSchedule::Remember(const LocalNotification& notification, const QString& entry)
 {
     presented_.insert(notification.name, {notification, entry});
+}
+
+void AlarmSchedule::MarkRinging(const LocalNotification& notification)
+{
+    if (!notification.ringing)
+        return;
+    ringing_.removeOne(notification.name);
+    ringing_.append(notification.name);
+}
+
+QList<LocalNotification> AlarmSchedule::Ringing() const
+{
+    QList<LocalNotification> ringing;
+    ringing.reserve(ringing_.size());
+    for (const QString& name : ringing_)
+        ringing.append(presented_.value(name).notification);
+    return ringing;
 }

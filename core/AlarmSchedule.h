@@ -119,7 +119,13 @@ public:
     // back are no longer waiting.
     TickPlan Tick(const ClockReading& now);
     // The ring was silenced (知道了, a notification, the countdown's button).
-    void RingStopped() { ringingSinceMs_.reset(); }
+    void RingStopped()
+    {
+        ringingSinceMs_.reset();
+        ringing_.clear();
+    }
+    // The notifications of the alarms ringing now, in the order they came.
+    QList<LocalNotification> Ringing() const;
 
     // The user asked a ringing notification to come back later. False when
     // no notification of that name was presented.
@@ -168,8 +174,10 @@ private:
     std::optional<qint64> WakeIn(const ClockReading& now,
                                  const std::optional<NextRing>& next) const;
     LocalNotification AlarmNotice(const QString& entry) const;
-    void Present(TickPlan& plan, LocalNotification notification, const QString& entry);
+    // Adds a notification to the plan, for the window to present.
+    void Announce(TickPlan& plan, LocalNotification notification, const QString& entry);
     void Remember(const LocalNotification& notification, const QString& entry);
+    void MarkRinging(const LocalNotification& notification);
     void DropSnoozesOfEntriesGone();
 
     const EntryRows& rows_;
@@ -185,6 +193,8 @@ private:
     // Restored snoozes that fell due too long ago to ring: the next tick lists them.
     QStringList missedSnoozes_;
     QHash<QString, Presented> presented_;
+    // The names of those presented that ring, until the ring is stopped.
+    QStringList ringing_;
     // The next ring as last found, and the reading it was found after.
     struct CachedNext
     {

@@ -245,3 +245,24 @@ bool EntryIsDormant(const std::optional<EntryRule>& rule, const QDateTime& now)
 {
     return rule && (rule->paused || Past(*rule, now));
 }
+
+quint8 RepeatDays(const EntryRule& rule)
+{
+    switch (rule.repeat) {
+    case EntryRule::Repeat::Weekdays:
+        return rule.weekdays;
+    case EntryRule::Repeat::Daily:
+        return EntryRule::kEveryDay;
+    case EntryRule::Repeat::Once:
+        break;
+    }
+    return 0;
+}
+
+QDate DefaultOnceDate(const EntryRule& rule, const QDateTime& now)
+{
+    const QDate today = now.date();
+    if (rule.repeat == EntryRule::Repeat::Once && rule.date >= today)
+        return rule.date;
+    return SecondHasCome(rule.second, now) ? today.addDays(1) : today;
+}

@@ -85,3 +85,11 @@ QString KeepingRule(const QString& newEntry, const QString& replaced);
 // Paused, or dated and past: the list shows it greyed.
 bool EntryIsDormant(const QString& entry, const QDateTime& now);
 bool EntryIsDormant(const std::optional<EntryRule>& rule, const QDateTime& now);
+
+// The weekdays a rule rings on, as ISO weekday bits: every day for a daily
+// rule, none for a once rule.
+quint8 RepeatDays(const EntryRule& rule);
+
+// The date a rule made "once" rings on by default: its own while that is
+// still to come, else the next day its time comes.
+QDate DefaultOnceDate(const EntryRule& rule, const QDateTime& now);

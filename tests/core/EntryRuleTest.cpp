@@ -300,4 +300,36 @@ TEST(AlarmIndex, ALongListWithDaysBeforeTheRepeatingOnesStillAnswers)
     EXPECT_EQ(index.RingingAt(later, k7).size(), 4000);
 }
 
+// The date a rule made "once" is offered: its own while still to come, else
+// the next day its time comes.
+TEST(DefaultOnceDate, IsTheNextDayTheTimeComes)
+{
+    const QDate today(2026, 3, 10);
+    const QDateTime now(today, QTime(8, 0, 0));
+    const auto rule = [](const char* line) {
+        return *ReadEntryRule(QString::fromUtf8(line));
+    };
+    const struct
+    {
+        const char* line;
+        QDate expected;
+    } cases[] = {
+        {"09:00:00=later today", today},
+        {"08:00:00=this second", today.addDays(1)},
+        {"07:00:00/12345=passed", today.addDays(1)},
+        {"07:00:00/2026-03-12=own date to come", QDate(2026, 3, 12)},
+        {"07:00:00/2026-03-10=own date today", today},
+        {"09:00:00/2026-03-01=own date passed", today},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultOnceDate(rule(c.line), now), c.expected) << c.line;
+}
+
+TEST(RepeatDays, NamesTheDaysARuleRingsOn)
+{
+    EXPECT_EQ(RepeatDays(*ReadEntryRule(u"07:00:00=a"_s)), EntryRule::kEveryDay);
+    EXPECT_EQ(RepeatDays(*ReadEntryRule(u"07:00:00/67=a"_s)), EntryRule::kWeekend);
+    EXPECT_EQ(RepeatDays(*ReadEntryRule(u"07:00:00/2026-03-12=a"_s)), 0);
+}
+
 } // namespace
