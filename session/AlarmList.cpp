@@ -1,0 +1,179 @@
+#include "AlarmList.h"
+
+#include "AlarmEntry.h"
+#include "AlarmSchedule.h"
+#include "EntryListModel.h"
+#include "ListReadAhead.h"
+#include "ListWatcher.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+AlarmList::AlarmList(ListPlace place, EntryListModel& model, AlarmSchedule& schedule,
+                     QObject* parent)
+    : QObject(parent), place_(std::move(place)), model_(model), schedule_(schedule)
+{}
+
+void AlarmList::Load(ListReadAhead* ahead)
+{
+    if (!watcher_) {
+        // Another program's change to the list is shown, and rings, at once.
+        watcher_ = new ListWatcher(place_.path, this);
+        connect(watcher_, &ListWatcher::Changed, this, &AlarmList::FileChanged);
+    }
+    // Should the load throw, the file stays unread: no save may replace it.
+    writeBack_ = WriteBack::Unread();
+    std::optional<ListReadAhead::Found> found = ahead ? ahead->Take() : std::nullopt;
+    LoadedList loaded = AlarmFile(place_.codec, place_.copyPath)
+                            .Load(place_.path, Shown(), found ? &found->read : nullptr);
+    writeBack_ = loaded.writeBack;
+    SetGone(false);
+    AlarmIndex index;
+    if (found && found->read.taken)
+        index = std::move(found->index);
+    else
+        index.Assign(loaded.lines);
+    // The rows' texts wait until they are on screen.
+    model_.Reset(std::move(loaded.lines));
+    schedule_.Reloaded(std::move(index));
+}
+
+ListOutcome AlarmList::Add(const QString& entry)
+{
+    ListOutcome outcome = CatchUp(-1);
+    if (!outcome.done)
+        return outcome;
+    model_.Append(entry);
+    schedule_.Appended();
+    outcome.row = model_.Count() - 1;
+    emit Changed();
+    Save();
+    return outcome;
+}
+
+ListOutcome AlarmList::Edit(int row, const QString& entry)
+{
+    ListOutcome outcome = CatchUp(row);
+    if (!outcome.done)
+        return outcome;
+    QString edited = entry;
+    if (*outcome.row >= 0) {
+        edited = KeepingRule(entry, model_.At(*outcome.row));
+        RemoveRow(*outcome.row);
+    }
+    model_.Append(edited);
+    schedule_.Appended();
+    outcome.row = model_.Count() - 1;
+    emit Changed();
+    Save();
+    return outcome;
+}
+
+ListOutcome AlarmList::Remove(int row)
+{
+    ListOutcome outcome = CatchUp(row);
+    if (!outcome.done)
+        return outcome;
+    if (*outcome.row >= 0)
+        RemoveRow(*outcome.row);
+    outcome.row.reset();
+    emit Changed();
+    Save();
+    return outcome;
+}
+
+ListOutcome AlarmList::Replace(int row, const QString& entry)
+{
+    ListOutcome outcome = CatchUp(row);
+    if (!outcome.done || *outcome.row < 0)
+        return outcome;
+    model_.Replace(*outcome.row, entry);
+    schedule_.Replaced(*outcome.row);
+    emit Changed();
+    Save();
+    return outcome;
+}
+
+void AlarmList::RemoveRow(int row)
+{
+    model_.Remove(row);
+    // A snoozed alarm whose entry was deleted or edited does not come back.
+    schedule_.Removed(row);
+}
+
+void AlarmList::Save()
+{
+    writeBack_ = AlarmFile(place_.codec, place_.copyPath)
+                     .Save(place_.path, model_.Lines(), writeBack_, Shown());
+    SetGone(false);
+}
+
+void AlarmList::FileChanged()
+{
+    try {
+        // The program's own save, or another file in the folder.
+        if (writeBack_.version && !ChangedOnDisk())
+            return;
+        if (!QFileInfo::exists(place_.path)) {
+            // Not written again from memory behind the user's back: a file
+            // deleted on purpose stays deleted until the list is changed.
+            if (writeBack_.version && writeBack_.version->exists)
+                SetGone(true);
+            return;
+        }
+        ReadAgain();
+    } catch (const AppError& e) {
+        // Said at the next command, which it refuses; not once per write.
+        emit Logged(e.Message());
+    }
+}
+
+bool AlarmList::ChangedOnDisk() const
+{
+    return writeBack_.version && AlarmFile::Changed(place_.path, *writeBack_.version);
+}
+
+void AlarmList::ReadAgain()
+{
+    Load();
+    emit Reloaded();
+}
+
+ListOutcome AlarmList::CatchUp(int row)
+{
+    if (!ChangedOnDisk())
+        return {true, row, {}};
+    if (!QFileInfo::exists(place_.path)) {
+        // Written again from the rows once the user has been told.
+        if (!gone_) {
+            SetGone(true);
+            return {false, std::nullopt,
+                    QStringLiteral("提醒列表文件已不在：\n%1\n屏幕上的列表还在；再做一次"
+                                   "更改，就按它重新写入这个文件。")
+                        .arg(Shown())};
+        }
+        writeBack_.version = FileVersion{};
+        return {true, row, {}};
+    }
+    const QString entry = row >= 0 ? model_.At(row) : QString();
+    ReadAgain();
+    if (row < 0)
+        return {true, row, {}};
+    // The command names its entry by its line; the first of equal lines will do.
+    const int found = row < model_.Count() && model_.At(row) == entry
+                          ? row
+                          : static_cast<int>(model_.Lines().indexOf(entry));
+    if (found < 0)
+        return {false, std::nullopt,
+                QStringLiteral("这个提醒已不在提醒列表文件中：\n%1\n%2\n"
+                               "别的程序改过这个文件，现在显示的是文件里的列表。")
+                    .arg(ShownEntry(entry), Shown())};
+    return {true, found, {}};
+}
+
+void AlarmList::SetGone(bool gone)
+{
+    if (std::exchange(gone_, gone) != gone)
+        emit GoneChanged(gone);
+}

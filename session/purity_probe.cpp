@@ -1,0 +1,2 @@
+// Must not compile: the session sees no Qt GUI header.
+#include <QWidget>

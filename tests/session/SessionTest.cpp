@@ -1,0 +1,277 @@
+#include "Session.h"
+
+#include "CorePrinters.h"
+#include "FakeClock.h"
+#include "FakeLoginStart.h"
+#include "FakeNotifier.h"
+#include "FakeRing.h"
+#include "FakeWaker.h"
+#include "QtPrinters.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime At(int h, int m, int s)
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(h, m, s)); // a Tuesday
+}
+
+// The running program over a temporary folder, with every service faked and
+// no window at all.
+class SessionTest : public ::testing::Test
+{
+protected:
+    QString DatPath() const { return dir.filePath(u"time.dat"_s); }
+
+    void WriteDat(const QByteArray& bytes) const
+    {
+        QFile file(DatPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray DatBytes() const
+    {
+        QFile file(DatPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A list on disk, the session started over it at a time.
+    Session& Start(const QByteArray& list, const QDateTime& at)
+    {
+        WriteDat(list);
+        clock.SetNow(at);
+        session = std::make_unique<Session>(SessionServices{
+            .clock = clock,
+            .ring = ring,
+            .notifiers = notifiers,
+            .loginStart = loginStart,
+            .waker = waker,
+            .list = {.path = DatPath(),
+                     .shown = {},
+                     .codec = "UTF-8",
+                     .copyPath = dir.filePath(u"state/list-copy.dat"_s)},
+            .settingsFallbackPath = dir.filePath(u"config/vellidor.ini"_s),
+            .snoozeStatePath = dir.filePath(u"state/snoozes.json"_s),
+            .bootId = u"boot-1"_s,
+        });
+        QObject::connect(session.get(), &Session::Failed, session.get(),
+                         [this](const QString& text) { failures.append(text); });
+        session->Start(nullptr);
+        return *session;
+    }
+
+    // Time passes until at, and the waker goes off as it would.
+    void WakeAt(const QDateTime& at)
+    {
+        clock.Advance(clock.Now().msecsTo(at));
+        emit waker.Woke();
+    }
+
+    QStringList Rows() const { return session->Model().Lines(); }
+    QList<LocalNotification> Presented() const
+    {
+        return notifiers.made ? notifiers.made->presented : QList<LocalNotification>();
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRing ring;
+    FakeNotifierFactory notifiers;
+    FakeLoginStart loginStart;
+    FakeWaker waker;
+    QStringList failures;
+    std::unique_ptr<Session> session;
+};
+
+// Each command changes the rows, then what the schedule rings, then the file,
+// and says where its entry now is.
+TEST_F(SessionTest, CommandsChangeRowsScheduleAndFileTogether)
+{
+    Session& s = Start("08:00:00/12345=a\r\n09:00:00=b\r\n", At(7, 0, 0));
+
+    ListOutcome added = s.Add(u"07:30:00=c"_s);
+    EXPECT_TRUE(added.done);
+    EXPECT_EQ(added.row, 2);
+    EXPECT_EQ(DatBytes(), "08:00:00/12345=a\r\n09:00:00=b\r\n07:30:00=c\r\n");
+    EXPECT_EQ(s.Schedule().Next(clock.Now())->row, 2);
+
+    // An edit keeps the rule of the entry it replaces and moves it to the end.
+    ListOutcome edited = s.Edit(0, u"08:15:00=a2"_s);
+    EXPECT_TRUE(edited.done);
+    EXPECT_EQ(edited.row, 2);
+    EXPECT_EQ(Rows(), (QStringList{u"09:00:00=b"_s, u"07:30:00=c"_s, u"08:15:00/12345=a2"_s}));
+
+    ListOutcome replaced = s.Replace(1, u"#07:30:00=c"_s);
+    EXPECT_TRUE(replaced.done);
+    ListOutcome removed = s.Remove(0);
+    EXPECT_TRUE(removed.done);
+    EXPECT_EQ(DatBytes(), "#07:30:00=c\r\n08:15:00/12345=a2\r\n");
+    EXPECT_EQ(s.Schedule().Next(clock.Now())->row, 1) << "the paused entry rings no more";
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+// Another program's version of the file is taken in before a command: the
+// command acts on the entry where that version has it, or is refused when the
+// entry is gone, and nothing of the other program's is lost.
+TEST_F(SessionTest, ACommandTakesInTheFileAsAnotherProgramLeftIt)
+{
+    Session& s = Start("08:00:00=a\r\n09:00:00=b\r\n", At(7, 0, 0));
+    WriteDat("06:00:00=new\r\n09:00:00=b\r\n08:00:00=a\r\n");
+
+    ListOutcome removed = s.Remove(0); // "a", as the rows showed it
+    EXPECT_TRUE(removed.done);
+    EXPECT_EQ(DatBytes(), "06:00:00=new\r\n09:00:00=b\r\n");
+
+    WriteDat("06:00:00=new\r\n");
+    ListOutcome refused = s.Replace(1, u"#09:00:00=b"_s);
+    EXPECT_FALSE(refused.done);
+    EXPECT_TRUE(refused.refusal.contains(u"已不在"_s)) << refused.refusal.toStdString();
+    EXPECT_EQ(DatBytes(), "06:00:00=new\r\n");
+    EXPECT_EQ(Rows(), QStringList{u"06:00:00=new"_s});
+}
+
+// The session's own save is no change by another program: the watcher's
+// look finds nothing to read again.
+TEST_F(SessionTest, ItsOwnSaveIsNotReadBack)
+{
+    Session& s = Start("08:00:00=a\r\n", At(7, 0, 0));
+    QSignalSpy reloads(&s.List(), &AlarmList::Reloaded);
+    s.Add(u"09:00:00=b"_s);
+    s.List().FileChanged();
+    EXPECT_EQ(reloads.count(), 0);
+
+    WriteDat("10:00:00=c\r\n");
+    s.List().FileChanged();
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(Rows(), QStringList{u"10:00:00=c"_s});
+}
+
+// Without a window the session sleeps until something is due, rings it when
+// the waker goes off, and sleeps again until the next.
+TEST_F(SessionTest, UnwatchedItWakesForWhatIsDue)
+{
+    Session& s = Start("07:00:10=a\r\n07:00:20=b\r\n", At(7, 0, 0));
+    s.Tick();
+    ASSERT_TRUE(waker.armedInMs);
+
+    WakeAt(At(7, 0, 10));
+    EXPECT_TRUE(ring.ringing);
+    ASSERT_EQ(Presented().size(), 1);
+    EXPECT_EQ(Presented()[0].alertBody, u"通知内容a"_s);
+    EXPECT_TRUE(s.Ringing());
+    ASSERT_TRUE(waker.armedInMs);
+    EXPECT_LE(*waker.armedInMs, 10'000 + Session::kTickPastBoundaryMs);
+
+    QSignalSpy ringing(&s, &Session::RingingChanged);
+    emit notifiers.made->Activated(Presented()[0].name);
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_FALSE(s.Ringing());
+    EXPECT_EQ(ringing.count(), 1);
+}
+
+// A window that watches ticks the session itself: the waker only asks it to.
+TEST_F(SessionTest, WatchedTheWakerAsksTheWindowToTick)
+{
+    Session& s = Start("07:00:10=a\r\n", At(7, 0, 0));
+    s.SetWatched(true);
+    QSignalSpy wanted(&s, &Session::TickWanted);
+    WakeAt(At(7, 0, 10));
+    EXPECT_EQ(wanted.count(), 1);
+    EXPECT_FALSE(ring.ringing);
+    s.Tick();
+    EXPECT_TRUE(ring.ringing);
+    EXPECT_FALSE(waker.armedInMs) << "the window's timer ticks, not the waker";
+}
+
+// A snooze from the notification stops the ring, is kept over a restart, and
+// rings again after its length.
+TEST_F(SessionTest, ASnoozeIsKeptAndComesBack)
+{
+    Start("07:00:10=a\r\n", At(7, 0, 0));
+    WakeAt(At(7, 0, 10));
+    emit notifiers.made->Snoozed(Presented()[0].name);
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"state/snoozes.json"_s)));
+
+    session.reset();
+    notifiers.made = nullptr;
+    Start("07:00:10=a\r\n", clock.Now());
+    WakeAt(At(7, 5, 10));
+    EXPECT_TRUE(ring.ringing);
+    ASSERT_EQ(Presented().size(), 1);
+    EXPECT_EQ(Presented()[0].alertBody, u"通知内容a"_s);
+}
+
+// Unwatched, the countdown's end rings and is presented, and tells whoever
+// shows it.
+TEST_F(SessionTest, UnwatchedTheCountdownEndsAndRings)
+{
+    Session& s = Start("", At(7, 0, 0));
+    s.StartCountdown(0, 0, 30);
+    s.Tick();
+    QSignalSpy ticked(&s, &Session::CountdownTicked);
+    WakeAt(At(7, 0, 30));
+    EXPECT_TRUE(ring.ringing);
+    ASSERT_EQ(Presented().size(), 1);
+    EXPECT_EQ(Presented()[0].title, u"倒计时结束"_s);
+    ASSERT_GE(ticked.count(), 1);
+    EXPECT_EQ(ticked.last().at(0).value<Countdown::Display>(), Countdown::Display{});
+    s.StopCountdown();
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(s.Schedule().CountdownTimer().CurrentState(), Countdown::State::Ready);
+}
+
+// A change of the settings takes effect at once and is saved beside the list.
+TEST_F(SessionTest, SettingsApplyAndAreSaved)
+{
+    Session& s = Start("", At(7, 0, 0));
+    QSignalSpy applied(&s, &Session::SettingsApplied);
+    s.ChangeSettings([](AlarmSettings& v) {
+        v.snoozeMinutes = 10;
+        v.ring = u"theme:bell"_s;
+    });
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(s.SnoozeMinutes(), 10);
+    EXPECT_EQ(ring.sound, u"theme:bell"_s);
+    QFile ini(dir.filePath(u"vellidor.ini"_s));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("snooze-minutes=10")) << text.constData();
+}
+
+// A list deleted by the user stays deleted until the next change. A change
+// before the status said so is refused once, with the reason; after it, the
+// change writes the rows again.
+TEST_F(SessionTest, AListDeletedIsWrittenAgainOnlyOnceTheUserWasTold)
+{
+    Session& s = Start("08:00:00=a\r\n", At(7, 0, 0));
+    QFile::remove(DatPath());
+    ListOutcome refused = s.Add(u"09:00:00=b"_s);
+    EXPECT_FALSE(refused.done);
+    EXPECT_TRUE(refused.refusal.contains(DatPath())) << refused.refusal.toStdString();
+    EXPECT_TRUE(s.List().Gone());
+    EXPECT_EQ(DatBytes(), "<missing>");
+    EXPECT_TRUE(s.Add(u"09:00:00=b"_s).done);
+    EXPECT_EQ(DatBytes(), "08:00:00=a\r\n09:00:00=b\r\n");
+    EXPECT_FALSE(s.List().Gone());
+
+    QSignalSpy gone(&s.List(), &AlarmList::GoneChanged);
+    QFile::remove(DatPath());
+    s.List().FileChanged();
+    EXPECT_TRUE(s.List().Gone());
+    EXPECT_EQ(DatBytes(), "<missing>") << "not written again behind the user's back";
+    EXPECT_TRUE(s.Remove(0).done);
+    EXPECT_EQ(DatBytes(), "09:00:00=b\r\n");
+    EXPECT_EQ(gone.count(), 2);
+}
+
+} // namespace
