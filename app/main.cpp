@@ -11,7 +11,9 @@
 #include "Platform.h"
 #include "Product.h"
 #include "QtTranslations.h"
+#include "Session.h"
 #include "SingleInstance.h"
+#include "SoundFileChooser.h"
 #include "StateFolder.h"
 #include "Unit1.h"
 
@@ -169,11 +171,13 @@ int main(int argc, char* argv[])
     }
 
     SystemClock clock;
-    // Brought up by the window when an alarm is near, not here.
+    // Brought up by the session when an alarm is near, not here.
     const std::unique_ptr<Ring> ring = CreateRing();
     const std::unique_ptr<NotifierFactory> notifiers = CreateNotifierFactory();
     const std::unique_ptr<UrlOpener> urlOpener = CreateUrlOpener();
     const std::unique_ptr<Launcher> launcher = CreateLauncher();
+    const std::unique_ptr<AlarmSounds> sounds = CreateAlarmSounds();
+    SoundFileDialog soundFiles;
     // Qt has no path for an executable in a folder whose name is not valid
     // text, and no launcher or login entry could hold one: that copy writes
     // neither.
@@ -188,42 +192,42 @@ int main(int argc, char* argv[])
     Waker* const waker = CreateWaker(&app);
     MessageBoxes errors;
 
+    // Where there is no list, loads and saves must fail and name a file.
+    const bool listFound = !list.path.isEmpty();
+    Session session(SessionServices{
+        .clock = clock,
+        .ring = *ring,
+        .notifiers = *notifiers,
+        .loginStart = *loginStart,
+        .waker = *waker,
+        .list = {.path = listFound ? list.path : kNoList,
+                 .shown = listFound ? list.shown : kNoList,
+                 .codec = LocaleCodecName(),
+                 .copyPath = listFound ? StateFileFor(list.path, QStringLiteral("list-copy"),
+                                                      QStringLiteral(".dat"))
+                                       : QString()},
+        .settingsFallbackPath =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
+            Product::Id() + QStringLiteral(".ini"),
+        .snoozeStatePath =
+            listFound ? StateFileFor(list.path, QStringLiteral("snoozes")) : QString(),
+        .bootId = BootId(),
+    });
+
     // Everything above needs no font, and ran while the configuration was
     // read. A box shown before now reads it itself if the read has not ended:
     // fontconfig keeps whichever read ends first.
     fonts.Join();
     TForm1 form(FormServices{
-        .clock = clock,
-        .ring = *ring,
-        .notifiers = *notifiers,
+        .session = session,
         .urlOpener = *urlOpener,
         .launcher = *launcher,
-        .loginStart = *loginStart,
         .tray = *tray,
-        .waker = *waker,
         .errors = errors,
+        .sounds = *sounds,
+        .soundFiles = soundFiles,
         .executablePath = executablePath,
-        .alarmFilePath = list.path.isEmpty() ? kNoList : list.path,
-        .alarmFileShown = list.path.isEmpty() ? kNoList : list.shown,
         .siteHost = QStringLiteral(VELLIDOR_SITE_HOST),
-        .listCodec = LocaleCodecName(),
-        .settingsFallbackPath =
-            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
-            Product::Id() + QStringLiteral(".ini"),
-        .snoozeStatePath =
-            list.path.isEmpty() ? QString() : StateFileFor(list.path, QStringLiteral("snoozes")),
-        .bootId = BootId(),
-        .listCopyPath = list.path.isEmpty() ? QString()
-                                            : StateFileFor(list.path, QStringLiteral("list-copy"),
-                                                           QStringLiteral(".dat")),
-        .findRings =
-            [] {
-                QList<RingOption> rings;
-                for (const ThemeSound& sound : FindAlarmSounds())
-                    rings.append({sound.label, sound.value});
-                return rings;
-            },
-        .chooseSoundFile = ChooseSoundFile,
         .readAhead = readAhead ? &*readAhead : nullptr,
     });
     errors.SetWindow(&form);

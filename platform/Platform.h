@@ -3,6 +3,7 @@
 // Every way the program reaches the desktop and the system. The interfaces the
 // window is given, and the real implementation of each for this desktop (which
 // one is decided by the build):
+#include "AlarmSounds.h" // AlarmSounds: the sound theme's alarm sounds
 #include "Launcher.h"   // Launcher: the desktop launcher written at start
 #include "LoginStart.h" // LoginStart: start at login
 #include "Notifier.h"   // NotifierFactory, Notifier: desktop notifications
@@ -28,12 +29,8 @@
 
 std::unique_ptr<Ring> CreateRing();
 // The alarm sounds of the desktop's sound theme found on this system.
-struct ThemeSound
-{
-    QString label;
-    QString value; // "theme:<name>"
-};
 QList<ThemeSound> FindAlarmSounds();
+std::unique_ptr<AlarmSounds> CreateAlarmSounds();
 std::unique_ptr<NotifierFactory> CreateNotifierFactory();
 std::unique_ptr<UrlOpener> CreateUrlOpener();
 std::unique_ptr<Launcher> CreateLauncher();

@@ -121,6 +121,21 @@ QList<ThemeSound> FindAlarmSounds()
     return sounds;
 }
 
+namespace {
+
+class ThemeAlarmSounds final : public AlarmSounds
+{
+public:
+    QList<ThemeSound> Find() override { return FindAlarmSounds(); }
+};
+
+} // namespace
+
+std::unique_ptr<AlarmSounds> CreateAlarmSounds()
+{
+    return std::make_unique<ThemeAlarmSounds>();
+}
+
 Waker* CreateWaker(QObject* parent)
 {
     return new TimerFdWaker(ZoneFileInUse(), parent);

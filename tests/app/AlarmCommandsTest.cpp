@@ -178,7 +178,7 @@ TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
 {
     const QByteArray list = QByteArrayLiteral("07:00:00=a\r\n12:30:00=b\r\n13:00:00=c\r\n");
     WriteDat(list);
-    form_->LoadAlarmList();
+    session->List().Load();
     TForm1& f = *form_;
     Select(f, 0);
     QTest::mouseClick(f.Button5, Qt::LeftButton);
@@ -187,7 +187,7 @@ TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
     EXPECT_TRUE(Rows().Selected().isEmpty());
 
     WriteDat(list);
-    form_->LoadAlarmList();
+    session->List().Load();
     DoubleClick(f, 0);
     Type(f.LabeledEditTS, QStringLiteral("A"));
     QTest::mouseClick(f.Button7, Qt::LeftButton);
@@ -215,7 +215,7 @@ TEST_F(AlarmCommands, AVeryLongEntryIsShownCutAndStoredWhole)
 {
     const QString message(100000, u'x');
     WriteDat(("07:00:00=" + message + "\r\n").toUtf8());
-    form_->LoadAlarmList();
+    session->List().Load();
     const QString shown = Rows().Text(0);
     EXPECT_LT(shown.size(), 300);
     EXPECT_TRUE(shown.endsWith(u"…"_s));
@@ -228,7 +228,7 @@ TEST_F(AlarmCommands, AVeryLongEntryIsShownCutAndStoredWhole)
 TEST_F(AlarmCommands, EditReplacesTheSelectedEntryAtTheEnd)
 {
     WriteDat(QByteArrayLiteral("07:00:00=a\r\n08:00:00=b\r\n09:00:00=c\r\n"));
-    form_->LoadAlarmList();
+    session->List().Load();
     TForm1& f = *form_;
     DoubleClick(f, 0);
     EXPECT_TRUE(f.Button7->isEnabled());
@@ -240,7 +240,7 @@ TEST_F(AlarmCommands, EditReplacesTheSelectedEntryAtTheEnd)
 TEST_F(AlarmCommands, EditWithNothingSelectedAppends)
 {
     WriteDat(QByteArrayLiteral("07:00:00=a\r\n"));
-    form_->LoadAlarmList();
+    session->List().Load();
     form_->Button7->setEnabled(true);
     Fill(QStringLiteral("10"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("b"));
     QTest::mouseClick(form_->Button7, Qt::LeftButton);
@@ -251,7 +251,7 @@ TEST_F(AlarmCommands, EditWithAnEmptyMessageDoesNothingAtAll)
 {
     // LF line ends: any save would rewrite them as CR LF.
     WriteDat(QByteArrayLiteral("07:00:00=a\n08:00:00=b\n"));
-    form_->LoadAlarmList();
+    session->List().Load();
     Select(*form_, 0);
     form_->Button7->setEnabled(true);
     Fill(QStringLiteral("10"), QStringLiteral("00"), QStringLiteral("00"), QString());
@@ -264,7 +264,7 @@ TEST_F(AlarmCommands, EditWithAnEmptyMessageDoesNothingAtAll)
 TEST_F(AlarmCommands, DeleteRemovesTheSelectedEntryOrRewritesTheSameList)
 {
     WriteDat(QByteArrayLiteral("07:00:00=a\n08:00:00=b"));
-    form_->LoadAlarmList();
+    session->List().Load();
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00=a\r\n08:00:00=b\r\n"));
 
@@ -280,7 +280,7 @@ TEST_F(AlarmCommands, DeleteRemovesTheSelectedEntryOrRewritesTheSameList)
 TEST_F(AlarmCommands, PickFillsTheFieldsAndKeepsAMessageContainingEquals)
 {
     WriteDat(QByteArrayLiteral("06:45:30=a=b=c\r\n"));
-    form_->LoadAlarmList();
+    session->List().Load();
     TForm1& f = *form_;
     DoubleClick(f, 0);
     EXPECT_EQ(f.Edit1->text(), QStringLiteral("06"));
@@ -294,7 +294,7 @@ TEST_F(AlarmCommands, PickFillsTheFieldsAndKeepsAMessageContainingEquals)
 TEST_F(AlarmCommands, PickWithNothingSelectedDoesNothing)
 {
     WriteDat(QByteArrayLiteral("06:45:30=a\r\n"));
-    form_->LoadAlarmList();
+    session->List().Load();
     QTest::mouseDClick(form_->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
     form_->ListBox1DblClick();
     EXPECT_TRUE(errors.boxes.isEmpty());

@@ -51,7 +51,7 @@ class EntryListModelChange : public ::testing::TestWithParam<Change>
 TEST_P(EntryListModelChange, KeepsEachRowsTextWithItsLine)
 {
     EntryListModel model([] { return kNow; }, nullptr);
-    model.SetDormantBrush(QBrush(Qt::gray));
+    model.SetDormantLook(QBrush(Qt::gray));
     model.Reset({QStringLiteral("07:00:00=a"), QStringLiteral("#07:00:00=b"),
                  QStringLiteral("07:30:00/2026-03-09=c"), QStringLiteral("7:00=d")});
     AskEveryRow(model);
@@ -85,7 +85,7 @@ TEST(EntryListModel, ShowsWordsAndGreysWhatCannotRing)
 {
     EntryListModel model([] { return kNow; }, nullptr);
     const QBrush grey(Qt::gray);
-    model.SetDormantBrush(grey);
+    model.SetDormantLook(grey);
     model.Reset({QStringLiteral("07:00:00/12345=起床"), QStringLiteral("#07:00:00=懒觉"),
                  QStringLiteral("07:30:00/2026-03-09=昨天"), QString(300, u'x')});
     EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("07:00:00 工作日 起床"));

@@ -107,14 +107,14 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     EXPECT_EQ(f.PageControl1->widget(0), f.TabSheet3);
     EXPECT_EQ(f.PageControl1->widget(1), f.TabSheet1);
     EXPECT_EQ(f.PageControl1->widget(2), f.TabSheet2);
-    EXPECT_EQ(f.PageControl1->widget(3), f.TabSheet4);
+    EXPECT_EQ(f.PageControl1->widget(3), f.SettingsSheet);
     EXPECT_EQ(f.PageControl1->tabText(3), QStringLiteral("设置"));
     EXPECT_EQ(f.PageControl1->tabText(1), QStringLiteral("倒计时闹铃"));
     EXPECT_EQ(f.PageControl1->tabText(2), QStringLiteral("关于"));
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet3);
     EXPECT_EQ(f.SpinEdit1, nullptr) << "the countdown page is filled when first opened";
     EXPECT_EQ(f.Label2, nullptr) << "the about page is filled when first opened";
-    EXPECT_EQ(f.TabSheet4->RingBox, nullptr) << "the settings page is filled when first opened";
+    EXPECT_EQ(f.SettingsSheet->RingBox, nullptr) << "the settings page is filled when first opened";
     f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.PageControl1->setCurrentWidget(f.TabSheet2);
 
@@ -137,9 +137,9 @@ TEST_F(WindowTest, WindowFramePagesAndSettings)
     QList<QAction*> shown = f.PopupMenu1->actions();
     shown.removeIf([](const QAction* a) { return !a->isVisible(); });
     ASSERT_EQ(shown.size(), 5);
-    EXPECT_EQ(shown.at(4), f.N5);
-    EXPECT_EQ(f.N5->text(), QStringLiteral("开机启动"));
-    EXPECT_TRUE(f.N5->isCheckable());
+    EXPECT_EQ(shown.at(4), f.LoginStartItem);
+    EXPECT_EQ(f.LoginStartItem->text(), QStringLiteral("开机启动"));
+    EXPECT_TRUE(f.LoginStartItem->isCheckable());
     const QStringList captions = {QStringLiteral("显示"), QStringLiteral("隐藏"),
                                   QStringLiteral("退出"), QStringLiteral("关于")};
     for (int i = 0; i < 4; ++i)

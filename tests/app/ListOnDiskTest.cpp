@@ -107,8 +107,8 @@ TEST_F(WindowTest, AListFileDeletedStaysOnScreenAndIsWrittenAgainAtTheNextChange
         EXPECT_FALSE(noteShown());
         ASSERT_TRUE(QFile::remove(DatPath()));
         if (watcherSawIt) {
-            f.ListFileChanged();
-            f.ListFileChanged();
+            session->List().FileChanged();
+            session->List().FileChanged();
             EXPECT_TRUE(errors.refusals.isEmpty())
                 << "a box for a change nobody made in the window";
         } else {
@@ -135,7 +135,7 @@ TEST_F(WindowTest, AListChangedOnDiskIsReloadedAndItsNewEntryRings)
     const QDateTime start(QDate(2026, 12, 15), QTime(7, 59, 58));
     OpenTicking("07:00:00=起床\r\n"_ba, start);
     WriteDat("07:00:00=起床\r\n08:00:00=手写\r\n"_ba);
-    form->ListFileChanged();
+    session->List().FileChanged();
     EXPECT_EQ(Items(), (QStringList{u"07:00:00=起床"_s, u"08:00:00=手写"_s}));
     TickAt(start.addSecs(2));
     ASSERT_TRUE(notifier);
@@ -188,7 +188,7 @@ TEST_F(WindowTest, TheWindowsOwnSaveIsNotReadAgain)
     FillFields(f, u"18"_s, u"00"_s, u"00"_s, u"下班"_s);
     f.Button3Click();
     Rows().SetCurrent(1);
-    f.ListFileChanged();
+    session->List().FileChanged();
     EXPECT_EQ(Rows().Current(), 1);
     EXPECT_EQ(Rows().Selected(), QList<int>{1});
 }

@@ -45,12 +45,12 @@ TEST_F(SettingsWindowTest, ChoicesAreSavedBesideTheListAndTakeEffect)
     clock.SetNow(At(7, 59, 59));
     TForm1& f = Open();
     EXPECT_EQ(Ini(), "<missing>") << "nothing written until something is chosen";
-    f.PageControl1->setCurrentWidget(f.TabSheet4);
-    EXPECT_EQ(f.TabSheet4->SnoozeBox->currentText(), QStringLiteral("5分钟"));
-    EXPECT_EQ(f.TabSheet4->RingLimitBox->currentText(), QStringLiteral("一直响到关闭"));
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    EXPECT_EQ(f.SettingsSheet->SnoozeBox->currentText(), QStringLiteral("5分钟"));
+    EXPECT_EQ(f.SettingsSheet->RingLimitBox->currentText(), QStringLiteral("一直响到关闭"));
 
-    Choose(f.TabSheet4->SnoozeBox, QStringLiteral("10分钟"));
-    Choose(f.TabSheet4->RingLimitBox, QStringLiteral("1分钟"));
+    Choose(f.SettingsSheet->SnoozeBox, QStringLiteral("10分钟"));
+    Choose(f.SettingsSheet->RingLimitBox, QStringLiteral("1分钟"));
     EXPECT_EQ(Ini(), "ring=builtin\nring-limit-minutes=1\nsnooze-minutes=10\n");
 
     f.Timer_SYSTIMETimer();
@@ -65,9 +65,9 @@ TEST_F(SettingsWindowTest, ChoicesAreSavedBesideTheListAndTakeEffect)
 
     // The next start reads them back.
     Open();
-    form->PageControl1->setCurrentWidget(form->TabSheet4);
-    EXPECT_EQ(form->TabSheet4->SnoozeBox->currentText(), QStringLiteral("10分钟"));
-    EXPECT_EQ(form->TabSheet4->RingLimitBox->currentText(), QStringLiteral("1分钟"));
+    form->PageControl1->setCurrentWidget(form->SettingsSheet);
+    EXPECT_EQ(form->SettingsSheet->SnoozeBox->currentText(), QStringLiteral("10分钟"));
+    EXPECT_EQ(form->SettingsSheet->RingLimitBox->currentText(), QStringLiteral("1分钟"));
 }
 
 // A damaged file is said once; the defaults stand and its other keys stay.
@@ -77,9 +77,9 @@ TEST_F(SettingsWindowTest, ADamagedFileIsReportedOnceAndItsUnknownKeysKept)
     TForm1& f = Open();
     ASSERT_EQ(errors.boxes.size(), 1);
     EXPECT_TRUE(errors.boxes[0].contains(IniPath())) << errors.boxes[0].toStdString();
-    f.PageControl1->setCurrentWidget(f.TabSheet4);
-    EXPECT_EQ(f.TabSheet4->SnoozeBox->currentText(), QStringLiteral("5分钟"));
-    Choose(f.TabSheet4->SnoozeBox, QStringLiteral("15分钟"));
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    EXPECT_EQ(f.SettingsSheet->SnoozeBox->currentText(), QStringLiteral("5分钟"));
+    Choose(f.SettingsSheet->SnoozeBox, QStringLiteral("15分钟"));
     EXPECT_EQ(Ini(), "snooze-minutes=15\nnext-version=yes\nring=builtin\nring-limit-minutes=0\n");
     EXPECT_EQ(errors.boxes.size(), 1);
 }
@@ -89,14 +89,14 @@ TEST_F(SettingsWindowTest, StartAtLoginWorksFromThePageAsFromTheTray)
 {
     tray.available = false;
     TForm1& f = Open();
-    f.PageControl1->setCurrentWidget(f.TabSheet4);
-    QCheckBox* box = f.TabSheet4->LoginStartBox;
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    QCheckBox* box = f.SettingsSheet->LoginStartBox;
     EXPECT_TRUE(box->isEnabled());
     EXPECT_FALSE(box->isChecked());
     box->click();
     EXPECT_TRUE(loginStart.enabled);
-    EXPECT_TRUE(f.N5->isChecked()) << "the tray menu follows";
-    f.N5->trigger();
+    EXPECT_TRUE(f.LoginStartItem->isChecked()) << "the tray menu follows";
+    f.LoginStartItem->trigger();
     EXPECT_FALSE(loginStart.enabled);
     EXPECT_FALSE(box->isChecked()) << "the page follows";
 
@@ -107,7 +107,7 @@ TEST_F(SettingsWindowTest, StartAtLoginWorksFromThePageAsFromTheTray)
     // Changed behind the program's back: the page shows the file when shown.
     loginStart.enabled = true;
     f.PageControl1->setCurrentWidget(f.TabSheet3);
-    f.PageControl1->setCurrentWidget(f.TabSheet4);
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
     EXPECT_TRUE(box->isChecked());
 }
 
@@ -115,34 +115,34 @@ TEST_F(SettingsWindowTest, StartAtLoginWorksFromThePageAsFromTheTray)
 // the user's, which is refused with the reason when it cannot be played.
 TEST_F(SettingsWindowTest, TheRingIsChosenHeardAndAnUnplayableFileRefused)
 {
-    themeRings = {
+    sounds.sounds = {
         {QStringLiteral("闹钟（系统声音）"), QStringLiteral("theme:alarm-clock-elapsed")}};
     TForm1& f = Open();
-    f.PageControl1->setCurrentWidget(f.TabSheet4);
-    QComboBox* rings = f.TabSheet4->RingBox;
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    QComboBox* rings = f.SettingsSheet->RingBox;
     EXPECT_EQ(rings->currentText(), QStringLiteral("内置铃声"));
     Choose(rings, QStringLiteral("闹钟（系统声音）"));
     EXPECT_EQ(ring.sound, QStringLiteral("theme:alarm-clock-elapsed"));
-    f.TabSheet4->PreviewButton->click();
+    f.SettingsSheet->PreviewButton->click();
     EXPECT_EQ(ring.previews, QStringList{QStringLiteral("theme:alarm-clock-elapsed")});
 
-    chosenSoundFile = dir.filePath(QStringLiteral("notes.txt"));
-    ring.unplayable.insert(chosenSoundFile, QStringLiteral("不是声音文件"));
+    soundFiles.chosen = dir.filePath(QStringLiteral("notes.txt"));
+    ring.unplayable.insert(soundFiles.chosen, QStringLiteral("不是声音文件"));
     Choose(rings, QStringLiteral("选择文件…"));
     ASSERT_EQ(errors.refusals.size(), 1);
     EXPECT_TRUE(errors.refusals[0].contains(QStringLiteral("不是声音文件")));
     EXPECT_EQ(ring.sound, QStringLiteral("theme:alarm-clock-elapsed")) << "the old ring stays";
     EXPECT_EQ(rings->currentText(), QStringLiteral("闹钟（系统声音）"));
 
-    chosenSoundFile = dir.filePath(QStringLiteral("叫醒.flac"));
+    soundFiles.chosen = dir.filePath(QStringLiteral("叫醒.flac"));
     Choose(rings, QStringLiteral("选择文件…"));
-    EXPECT_EQ(ring.sound, chosenSoundFile);
+    EXPECT_EQ(ring.sound, soundFiles.chosen);
     EXPECT_EQ(rings->currentText(), QStringLiteral("叫醒.flac"));
-    EXPECT_TRUE(Ini().contains(QByteArray("ring=" + chosenSoundFile.toUtf8() + "\n")));
+    EXPECT_TRUE(Ini().contains(QByteArray("ring=" + soundFiles.chosen.toUtf8() + "\n")));
     // The next start rings with it.
     ring.sound.clear();
     Open();
-    EXPECT_EQ(ring.sound, chosenSoundFile);
+    EXPECT_EQ(ring.sound, soundFiles.chosen);
 }
 
 // A ring that cannot be heard is said in the alarm's notification, which

@@ -184,25 +184,25 @@ TEST_F(WindowTest, StartAtLoginFollowsTheAutostartEntry)
 {
     loginStart.enabled = true;
     TForm1& f = Open();
-    EXPECT_TRUE(f.N5->isChecked());
-    f.N5->trigger();
+    EXPECT_TRUE(f.LoginStartItem->isChecked());
+    f.LoginStartItem->trigger();
     EXPECT_FALSE(loginStart.enabled);
-    EXPECT_FALSE(f.N5->isChecked());
-    f.N5->trigger();
+    EXPECT_FALSE(f.LoginStartItem->isChecked());
+    f.LoginStartItem->trigger();
     EXPECT_TRUE(loginStart.enabled);
-    EXPECT_TRUE(f.N5->isChecked());
+    EXPECT_TRUE(f.LoginStartItem->isChecked());
 
     // A folder that takes no change: the box says so, the mark tells the truth.
     loginStart.writable = false;
-    f.N5->trigger();
+    f.LoginStartItem->trigger();
     EXPECT_TRUE(loginStart.enabled);
-    EXPECT_TRUE(f.N5->isChecked());
+    EXPECT_TRUE(f.LoginStartItem->isChecked());
     ASSERT_EQ(errors.boxes.size(), 1);
     EXPECT_TRUE(errors.boxes[0].contains(QStringLiteral("开机启动")));
     // Changed behind the program's back: the menu shows what the file says.
     loginStart.enabled = false;
     emit f.PopupMenu1->aboutToShow();
-    EXPECT_FALSE(f.N5->isChecked());
+    EXPECT_FALSE(f.LoginStartItem->isChecked());
 }
 
 // A program whose folder name no entry can hold: the switch is there, greyed.
@@ -211,9 +211,9 @@ TEST_F(WindowTest, StartAtLoginIsDisabledWhereNoEntryCanNameTheProgram)
     loginStart.available = false;
     loginStart.enabled = true;
     TForm1& f = Open();
-    EXPECT_FALSE(f.N5->isEnabled());
-    EXPECT_FALSE(f.N5->isChecked());
-    f.N5Click();
+    EXPECT_FALSE(f.LoginStartItem->isEnabled());
+    EXPECT_FALSE(f.LoginStartItem->isChecked());
+    f.LoginStartItemClick();
     EXPECT_TRUE(loginStart.enabled);
     EXPECT_TRUE(errors.boxes.isEmpty());
 }
@@ -239,15 +239,15 @@ TEST_F(WindowTest, WhileARingSoundsTheTrayMenuSilencesOrSnoozesIt)
     TickAt(QDateTime(QDate(2020, 2, 3), QTime(8, 0, 0)));
     TickAt(QDateTime(QDate(2020, 2, 3), QTime(8, 0, 1)));
     ASSERT_TRUE(ring.ringing);
-    EXPECT_EQ(firstShown(), f.N6);
-    EXPECT_EQ(f.N6->text(), QStringLiteral("知道了"));
-    EXPECT_EQ(f.N7->text(), QStringLiteral("5分钟后再提醒"));
-    f.N7->trigger();
+    EXPECT_EQ(firstShown(), f.StopRingItem);
+    EXPECT_EQ(f.StopRingItem->text(), QStringLiteral("知道了"));
+    EXPECT_EQ(f.SnoozeItem->text(), QStringLiteral("5分钟后再提醒"));
+    f.SnoozeItem->trigger();
     EXPECT_FALSE(ring.ringing);
     EXPECT_EQ(firstShown(), f.N1);
     TickAt(QDateTime(QDate(2020, 2, 3), QTime(8, 5, 1)));
     ASSERT_EQ(notifier->presented.size(), 4) << "both came back";
-    f.N6->trigger();
+    f.StopRingItem->trigger();
     EXPECT_FALSE(ring.ringing);
     EXPECT_EQ(firstShown(), f.N1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryListModel.h"
 #include "Unit1.h"
 
 #include <QItemSelectionModel>

@@ -2,17 +2,20 @@
 
 #include "CorePrinters.h"
 #include "ErrorSink.h"
+#include "FakeAlarmSounds.h"
 #include "FakeClock.h"
 #include "FakeErrorSink.h"
 #include "FakeLauncher.h"
 #include "FakeLoginStart.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
+#include "FakeSoundFileChooser.h"
 #include "FakeTrayHost.h"
 #include "FakeUrlOpener.h"
 #include "FakeWaker.h"
 #include "GuiPrinters.h"
 #include "ListRows.h"
+#include "Session.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
@@ -25,8 +28,9 @@
 
 inline constexpr char kTestHost[] = "vellidor.test";
 
-// One real TForm1 over a temporary folder that stands in for the program's
-// own, with every service faked and no timer running.
+// One real TForm1 and the session it shows, over a temporary folder that
+// stands in for the program's own, with every service faked and no timer
+// running.
 class WindowTest : public ::testing::Test
 {
 protected:
@@ -52,27 +56,33 @@ protected:
     {
         const int asked = notifiers.asked;
         notifiers.made = nullptr;
-        form = std::make_unique<TForm1>(FormServices{
+        // The window goes first: it shows the session.
+        form.reset();
+        session.reset();
+        session = std::make_unique<Session>(SessionServices{
             .clock = clock,
             .ring = ring,
             .notifiers = notifiers,
-            .urlOpener = opener,
-            .launcher = launcher,
             .loginStart = loginStart,
-            .tray = tray,
             .waker = waker,
-            .errors = realErrorBox ? static_cast<ErrorSink&>(realBoxes) : errors,
-            .executablePath = ExePath(),
-            .alarmFilePath = {},
-            .alarmFileShown = {},
-            .siteHost = QString::fromLatin1(kTestHost),
-            .listCodec = listCodec,
+            .list = {.path = DatPath(),
+                     .shown = {},
+                     .codec = listCodec,
+                     .copyPath = dir.filePath(QStringLiteral("state/list-copy.dat"))},
             .settingsFallbackPath = dir.filePath(QStringLiteral("config/vellidor.ini")),
             .snoozeStatePath = dir.filePath(QStringLiteral("state/snoozes.json")),
             .bootId = bootId,
-            .listCopyPath = dir.filePath(QStringLiteral("state/list-copy.dat")),
-            .findRings = [this] { return themeRings; },
-            .chooseSoundFile = [this](QWidget*) { return chosenSoundFile; },
+        });
+        form = std::make_unique<TForm1>(FormServices{
+            .session = *session,
+            .urlOpener = opener,
+            .launcher = launcher,
+            .tray = tray,
+            .errors = realErrorBox ? static_cast<ErrorSink&>(realBoxes) : errors,
+            .sounds = sounds,
+            .soundFiles = soundFiles,
+            .executablePath = ExePath(),
+            .siteHost = QString::fromLatin1(kTestHost),
             .readAhead = readAhead,
         });
         realBoxes.SetWindow(form.get());
@@ -122,9 +132,10 @@ protected:
     bool realErrorBox = false;
     QByteArray listCodec = QByteArrayLiteral("UTF-8");
     QString bootId = QStringLiteral("boot-1");
-    QList<RingOption> themeRings;
-    QString chosenSoundFile;            // what the user picks in the file dialog
+    FakeAlarmSounds sounds;
+    FakeSoundFileChooser soundFiles;
     ListReadAhead* readAhead = nullptr; // time.dat as read before the window
-    FakeNotifier* notifier = nullptr;   // the one the window made, owned by it
+    FakeNotifier* notifier = nullptr;   // the one the session made, owned by it
+    std::unique_ptr<Session> session;
     std::unique_ptr<TForm1> form;
 };
