@@ -36,15 +36,6 @@
 
 namespace {
 
-// Before the window exists, so it has no parent.
-void ShowBox(QMessageBox::Icon icon, const QString& text)
-{
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
-    // Paths and messages are shown as typed, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 // Where there is no list, loads and saves must fail and name a file rather
 // than fall back to a time.dat in the working folder. Nothing can ever be
 // created under a device.
@@ -144,7 +135,7 @@ int main(int argc, char* argv[])
                            "两个程序同时修改它会丢失提醒，所以本程序不再启动。")
                 .arg(list.shown);
         std::fprintf(stderr, "vellidor: %s\n%s\n", qPrintable(instance.Error()), qPrintable(text));
-        ShowBox(QMessageBox::Critical, text);
+        ShowPlainTextBox(nullptr, QMessageBox::Critical, text);
         return 1;
     }
     case SingleInstance::Role::Failed:
@@ -159,15 +150,12 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     TrySetStyle(QStringLiteral("Light"), [](const QString& text) {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                        QMessageBox::Close);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowPlainTextBox(nullptr, QMessageBox::Critical, text, QMessageBox::Close);
     });
 
     if (!list.note.isEmpty()) {
         std::fprintf(stderr, "vellidor: %s\n", qPrintable(list.note));
-        ShowBox(QMessageBox::Warning, list.note);
+        ShowPlainTextBox(nullptr, QMessageBox::Warning, list.note);
     }
 
     SystemClock clock;

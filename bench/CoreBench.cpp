@@ -66,7 +66,7 @@ void BM_ScheduleTick(benchmark::State& state)
     StringListRows rows;
     rows.entries = MixedEntries(static_cast<int>(state.range(0)));
     AlarmSchedule schedule(rows);
-    schedule.Reloaded();
+    ReloadSchedule(schedule, rows);
     QDateTime wall(QDate(2027, 1, 4), QTime(7, 0, 0, 20));
     qint64 monotonicMs = 1'000'000;
     for (auto _ : state) {
@@ -77,14 +77,14 @@ void BM_ScheduleTick(benchmark::State& state)
 }
 BENCHMARK(BM_ScheduleTick)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
-// A whole list read into the index, as at start and after 更新.
+// A whole list read into the index, as at start and when the file changed on disk.
 void BM_ScheduleReloaded(benchmark::State& state)
 {
     StringListRows rows;
     rows.entries = MixedEntries(static_cast<int>(state.range(0)));
     AlarmSchedule schedule(rows);
     for (auto _ : state) {
-        schedule.Reloaded();
+        ReloadSchedule(schedule, rows);
         benchmark::DoNotOptimize(schedule.Index().Count());
     }
 }

@@ -13,9 +13,6 @@ namespace {
 
 const QString kMissedName = QStringLiteral("MyNotificationMissed");
 
-const char16_t* const kWeekdayNames[] = {u"周一", u"周二", u"周三", u"周四",
-                                         u"周五", u"周六", u"周日"};
-
 // When the next ring comes, as the tray says it: the time alone for a daily
 // entry and for one that rings today, else its weekday or its date first.
 QString WhenInWords(const EntryRule& rule, QDate day, QDate today, const QString& time)
@@ -24,21 +21,10 @@ QString WhenInWords(const EntryRule& rule, QDate day, QDate today, const QString
         return time;
     if (rule.repeat == EntryRule::Repeat::Once)
         return RepeatInWords(rule, today) + u' ' + time;
-    return QString::fromUtf16(kWeekdayNames[day.dayOfWeek() - 1]) + u' ' + time;
+    return WeekdayName(day.dayOfWeek()) + u' ' + time;
 }
 
 } // namespace
-
-void AlarmSchedule::Reloaded()
-{
-    std::vector<std::optional<EntryRule>> rules;
-    rules.reserve(size_t(rows_.Count()));
-    for (int row = 0; row < rows_.Count(); ++row)
-        rules.push_back(ReadEntryRule(rows_.At(row)));
-    AlarmIndex index;
-    index.Assign(std::move(rules));
-    Reloaded(std::move(index));
-}
 
 void AlarmSchedule::Reloaded(AlarmIndex index)
 {
@@ -242,7 +228,7 @@ QString AlarmSchedule::HintFor(const ClockReading& now, const std::optional<Next
         const QString entry = rows_.At(next->row);
         const EntryRule& rule = *index_.RuleAt(next->row);
         hint += u"\n下一个提醒 " +
-                WhenInWords(rule, next->day, now.wall.date(), ReadingText(rule.second)) + u' ' +
+                WhenInWords(rule, next->day, now.wall.date(), SecondOfDayText(rule.second)) + u' ' +
                 EntryMessage(entry).left(kTrayHintMax);
     }
     if (countdown_.CurrentState() == Countdown::State::Running) {

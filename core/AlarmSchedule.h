@@ -104,10 +104,9 @@ public:
     void SetRingLimitMinutes(int minutes) { ringLimitMinutes_ = minutes; }
     int SnoozeMinutes() const { return snoozeMinutes_; }
 
-    // The rows changed, and how; told after the change. A snoozed alarm
-    // whose entry is gone does not come back.
-    void Reloaded();
-    // The same with the rows indexed already.
+    // The rows changed, and how; told after the change, a whole new list
+    // with its rows indexed already. A snoozed alarm whose entry is gone does
+    // not come back.
     void Reloaded(AlarmIndex index);
     void Appended();
     void Removed(int row);

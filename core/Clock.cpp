@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include "AlarmEntry.h"
+
 namespace {
 
 qint64 FloorDiv(qint64 a, qint64 b)
@@ -30,14 +32,7 @@ int ReadingSecond(qint64 reading)
 
 QString ReadingText(qint64 reading)
 {
-    const int second = ReadingSecond(reading);
-    const int fields[3] = {second / 3600, second / 60 % 60, second % 60};
-    QString text(8, u':');
-    for (int f = 0; f < 3; ++f) {
-        text[f * 3] = QChar(u'0' + fields[f] / 10);
-        text[f * 3 + 1] = QChar(u'0' + fields[f] % 10);
-    }
-    return text;
+    return SecondOfDayText(ReadingSecond(reading));
 }
 
 namespace {
@@ -68,9 +63,9 @@ std::optional<QString> StatusText(const QDateTime& time, const QLocale& locale)
 
     const QDate date = time.date();
     const QTime clock = time.time();
-    return QStringLiteral("%1年%2月%3日 %4:%5:%6 %7")
-        .arg(Padded(date.year(), 4), Padded(date.month()), Padded(date.day()), Padded(clock.hour()),
-             Padded(clock.minute()), Padded(clock.second()), weekday);
+    return QStringLiteral("%1年%2月%3日 %4 %5")
+        .arg(Padded(date.year(), 4), Padded(date.month()), Padded(date.day()),
+             SecondOfDayText(clock.msecsSinceStartOfDay() / 1000), weekday);
 }
 
 SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)

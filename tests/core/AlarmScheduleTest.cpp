@@ -47,7 +47,7 @@ protected:
     void SetEntries(const QStringList& list)
     {
         rows.entries = list;
-        schedule.Reloaded();
+        ReloadSchedule(schedule, rows);
     }
     TickPlan TickAt(int h, int m, int s, int ms = 20) { return TickAt(At(h, m, s, ms)); }
 
@@ -157,7 +157,7 @@ TEST_F(Schedule, TheCountdownsEndIsPresentedAndCanBeSnoozed)
     EXPECT_TRUE(AlarmSchedule::Silences(end.ended->name));
 
     EXPECT_TRUE(schedule.Snooze(end.ended->name, Reading()));
-    schedule.Reloaded(); // not an entry's: stays
+    ReloadSchedule(schedule, rows); // not an entry's: stays
     const TickPlan again = TickAt(8, 35, 0);
     ASSERT_EQ(again.notices.size(), 1);
     EXPECT_EQ(again.notices[0], *end.ended);
@@ -223,7 +223,7 @@ protected:
     {
         const Moment& at = this->GetParam().at;
         rows.entries = at.entries;
-        schedule.Reloaded();
+        ReloadSchedule(schedule, rows);
         schedule.SetCaption(kCaption);
         if (at.countdownSeconds)
             schedule.StartCountdown(0, 0, *at.countdownSeconds, Now().monotonicMs);
@@ -375,7 +375,7 @@ TEST_F(Schedule, SnoozesKeptOverARestartComeBackOrAreListed)
         StringListRows again;
         again.entries = rows.entries;
         AlarmSchedule restarted(again);
-        restarted.Reloaded();
+        ReloadSchedule(restarted, again);
         const ClockReading later{At(8, 4, 0), monotonicMs + 239'000};
         restarted.Restore(kept, true, later);
         EXPECT_FALSE(restarted.Tick(later).ring);
@@ -388,7 +388,7 @@ TEST_F(Schedule, SnoozesKeptOverARestartComeBackOrAreListed)
         StringListRows again;
         again.entries = rows.entries;
         AlarmSchedule rebooted(again);
-        rebooted.Reloaded();
+        ReloadSchedule(rebooted, again);
         const ClockReading afterBoot{At(8, 5, 30), 20'000};
         rebooted.Restore(kept, false, afterBoot);
         EXPECT_EQ(Bodies(rebooted.Tick(afterBoot)), QStringList({u"通知内容a"_s, u"通知内容b"_s}));
@@ -397,7 +397,7 @@ TEST_F(Schedule, SnoozesKeptOverARestartComeBackOrAreListed)
         StringListRows again;
         again.entries = rows.entries;
         AlarmSchedule nextDay(again);
-        nextDay.Reloaded();
+        ReloadSchedule(nextDay, again);
         const ClockReading morning{At(9, 0, 0).addDays(1), 20'000};
         nextDay.Restore(kept, false, morning);
         const TickPlan first = nextDay.Tick(morning);

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 // A list of entries held in a string list, as the schedule reads a list box.
 class StringListRows final : public EntryRows
 {
@@ -13,3 +15,11 @@ public:
 
     QStringList entries;
 };
+
+// The schedule takes the rows in whole, as a load hands them over.
+inline void ReloadSchedule(AlarmSchedule& schedule, const StringListRows& rows)
+{
+    AlarmIndex index;
+    index.Assign(rows.entries);
+    schedule.Reloaded(std::move(index));
+}
