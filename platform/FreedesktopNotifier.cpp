@@ -145,9 +145,37 @@ void FreedesktopNotifier::Present(const LocalNotification& notification)
     SendWaiting();
 }
 
+void FreedesktopNotifier::Close(const QString& name)
+{
+    std::erase_if(waiting_, [&](const LocalNotification& n) { return n.name == name; });
+    const auto shown = byName_.find(name);
+    if (shown == byName_.end())
+        return;
+    shown->queued.clear();
+    if (shown->waiting) {
+        // Its id comes with the answer: closed then.
+        shown->closing = true;
+        return;
+    }
+    CloseId(shown->id);
+}
+
+void FreedesktopNotifier::CloseId(uint id)
+{
+    if (id == 0)
+        return;
+    QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                        QStringLiteral("CloseNotification"));
+    close.setArguments({id});
+    bus_.asyncCall(close);
+    Forget(id);
+}
+
 void FreedesktopNotifier::PresentNow(const LocalNotification& notification)
 {
     Shown& shown = byName_[notification.name];
+    // Presented anew after a close that has not been carried out yet.
+    shown.closing = false;
     if (shown.waiting) {
         // It must replace the one still on its way, whose id is not known yet.
         shown.queued.push_back(notification);
@@ -227,6 +255,13 @@ void FreedesktopNotifier::OnNotifyFinished(QDBusPendingCallWatcher* watcher, con
     }
     Shown& shown = byName_[name];
     shown.waiting = false;
+    if (std::exchange(shown.closing, false)) {
+        if (shown.id != 0)
+            CloseId(shown.id);
+        else
+            byName_.remove(name);
+        return;
+    }
     if (!shown.queued.empty()) {
         const LocalNotification next = shown.queued.front();
         shown.queued.pop_front();
@@ -244,11 +279,7 @@ void FreedesktopNotifier::OnActionInvoked(uint id, const QString& actionKey)
     }
     const QString name = *found;
     // Some servers keep a notification open after its action.
-    QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                        QStringLiteral("CloseNotification"));
-    close.setArguments({id});
-    bus_.asyncCall(close);
-    Forget(id);
+    CloseId(id);
     if (actionKey == kSnoozeAction)
         Q_EMIT Snoozed(name);
     else

@@ -27,6 +27,7 @@ public:
 
     bool Available() const override;
     void Present(const LocalNotification& notification) override;
+    void Close(const QString& name) override;
 
 Q_SIGNALS:
     // The start-up questions to the bus and the server have been answered.
@@ -42,6 +43,7 @@ private:
     {
         uint id = 0;          // the server's id while it shows one of this name
         bool waiting = false; // a Notify of this name has not been answered yet
+        bool closing = false; // closed while its Notify was on its way
         std::deque<LocalNotification> queued;
     };
 
@@ -53,6 +55,7 @@ private:
     void Send(const LocalNotification& notification);
     void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name);
     void Forget(uint id);
+    void CloseId(uint id);
     void ReportFailure(const QString& message);
 
     QDBusConnection bus_;

@@ -16,6 +16,9 @@ public:
     // is presented meanwhile waits (the latest of each name) for one to appear.
     virtual bool Available() const = 0;
     virtual void Present(const LocalNotification& notification) = 0;
+    // Takes the notification of that name off the screen, with its actions;
+    // one still waiting to be shown is not shown. Nothing when there is none.
+    virtual void Close(const QString& name) = 0;
 
 Q_SIGNALS:
     // The user activated one of our notifications.

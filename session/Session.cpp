@@ -175,9 +175,15 @@ void Session::ListChanged()
 
 void Session::StopRing()
 {
+    const QList<LocalNotification> ringing = schedule_.Ringing();
     schedule_.RingStopped();
     emit RingingChanged();
     services_.ring.StopRing();
+    // Their text and their snooze go with the ring: a snooze offered after
+    // the answer would bring back an alarm the user has answered.
+    if (notifier_)
+        for (const LocalNotification& notice : ringing)
+            notifier_->Close(notice.name);
 }
 
 void Session::Snooze(const QString& name)
@@ -255,6 +261,11 @@ void Session::CreateNotifier()
     connect(notifier_, &Notifier::Unanswered, this, &Session::Logged);
     connect(notifier_, &Notifier::Snoozed, this,
             [this](const QString& name) { Guarded([&] { Snooze(name); }); });
+}
+
+void Session::Inform(const LocalNotification& notification)
+{
+    ShowNotice(notification);
 }
 
 void Session::ShowNotice(const LocalNotification& notification)

@@ -97,6 +97,10 @@ public:
     void StopCountdown();
     AlarmSchedule::CountdownStep TickCountdown();
 
+    // A notification that only tells something: it rings nothing, and
+    // answering it stops nothing.
+    void Inform(const LocalNotification& notification);
+
     // The notifier is made once, when first wanted: connecting to the
     // desktop's service waits for answers the first frame need not.
     void CreateNotifier();

@@ -327,6 +327,39 @@ TEST_F(NotifierTest, ActionOnOurNotificationActivatesItAndClosesIt)
     EXPECT_EQ(server_.calls[2].replacesId, 0u);
 }
 
+// Closed by the program: the one shown goes off the server, one whose Notify
+// is on its way goes as soon as its id comes, and one queued behind it is
+// never sent.
+TEST_F(NotifierTest, CloseTakesItOffTheScreenWhereverItIsOnItsWay)
+{
+    const LocalNotification a = Alarm(QStringLiteral("07:30:00"), QStringLiteral("a"));
+    const LocalNotification b = Alarm(QStringLiteral("08:00:00"), QStringLiteral("b"));
+    notifier_.Present(a);
+    ASSERT_TRUE(WaitForCalls(1));
+    notifier_.Present(a); // its id is known once this one goes out
+    ASSERT_TRUE(WaitForCalls(2));
+    const uint shownId = server_.calls[1].replacesId;
+    ASSERT_NE(shownId, 0u);
+    notifier_.Close(a.name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.closed.size() == 1; }, kPatienceMs));
+    EXPECT_EQ(server_.closed[0], shownId);
+
+    server_.mode = FakeServer::Mode::Hold;
+    notifier_.Present(b);
+    ASSERT_TRUE(WaitForCalls(3));
+    notifier_.Present(b); // queued behind the one on its way
+    notifier_.Close(b.name);
+    server_.ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.closed.size() == 2; }, kPatienceMs));
+    EXPECT_NE(server_.closed[1], shownId);
+    QTest::qWait(100); // a queued Notify would have gone out by now
+    EXPECT_EQ(server_.calls.size(), 3u) << "the queued one was sent after the close";
+
+    notifier_.Close(QStringLiteral("MyNotificationNone")); // nothing of that name
+    QTest::qWait(50);
+    EXPECT_EQ(server_.closed.size(), 2u);
+}
+
 // Closed by the user (reason 2) is an answer, as 知道了 is; expired (1),
 // closed by a call (3), another program's, or one already replaced are not.
 TEST_F(NotifierTest, DismissedByTheUserIsToldAndNothingElseIs)

@@ -178,6 +178,36 @@ TEST_F(SessionTest, UnwatchedItWakesForWhatIsDue)
     EXPECT_EQ(ringing.count(), 1);
 }
 
+// However the ring is stopped, the notifications of what rang go with it, and
+// their snooze with them; those of earlier rings are not touched again.
+TEST_F(SessionTest, StoppingTheRingTakesItsNotificationsAway)
+{
+    Session& s = Start("07:00:10=a\r\n07:00:20=c\r\n", At(7, 0, 0));
+    s.Tick();
+    WakeAt(At(7, 0, 10));
+    ASSERT_EQ(Presented().size(), 1);
+    s.StopRing(); // 知道了
+    EXPECT_EQ(notifiers.made->closed, QStringList{Presented()[0].name});
+
+    WakeAt(At(7, 0, 20));
+    s.StartCountdown(0, 0, 5);
+    WakeAt(At(7, 0, 25));
+    ASSERT_EQ(Presented().size(), 3);
+    s.StopCountdown(); // 结束
+    EXPECT_EQ(notifiers.made->closed,
+              (QStringList{Presented()[0].name, Presented()[1].name, Presented()[2].name}));
+
+    WakeAt(At(7, 0, 30));
+    s.ChangeSettings([](AlarmSettings& v) { v.ringLimitMinutes = 1; });
+    s.Add(u"07:01:00=d"_s);
+    WakeAt(At(7, 1, 0));
+    ASSERT_EQ(Presented().size(), 4);
+    WakeAt(At(7, 2, 0)); // the ring limit
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_EQ(notifiers.made->closed.size(), 4);
+    EXPECT_EQ(notifiers.made->closed.last(), Presented()[3].name);
+}
+
 // A window that watches ticks the session itself: the waker only asks it to.
 TEST_F(SessionTest, WatchedTheWakerAsksTheWindowToTick)
 {

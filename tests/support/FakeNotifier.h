@@ -3,6 +3,7 @@
 #include "Notifier.h"
 
 #include <QList>
+#include <QStringList>
 
 // Keeps every notification presented; tests emit Activated/Failed themselves.
 class FakeNotifier final : public Notifier
@@ -19,7 +20,10 @@ public:
             presented.append(notification);
     }
 
+    void Close(const QString& name) override { closed.append(name); }
+
     QList<LocalNotification> presented;
+    QStringList closed; // in the order closed
 
 private:
     bool available_;
