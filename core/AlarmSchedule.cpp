@@ -2,6 +2,7 @@
 
 #include "AlarmEntry.h"
 #include "MissedAlarms.h"
+#include "Product.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -12,6 +13,7 @@
 namespace {
 
 const QString kMissedName = QStringLiteral("MyNotificationMissed");
+const QString kStillRunningName = QStringLiteral("MyNotificationStillRunning");
 
 // When the next ring comes, as the tray says it: the time alone for a daily
 // entry and for one that rings today, else its weekday or its date first.
@@ -66,6 +68,21 @@ void AlarmSchedule::DropSnoozesOfEntriesGone()
         ++snoozeChanges_;
 }
 
+bool AlarmSchedule::FirstRingAt(const QString& entry, qint64 reading)
+{
+    // Readings further back than a clock is put back are let go, a day at a
+    // time, so that the record stays as small as a day's rings.
+    const qint64 day = reading / kSecondsPerDay;
+    if (day != rangDay_) {
+        rangDay_ = day;
+        rang_.removeIf([&](const auto& ring) { return ring.second < reading - kRangKeptSeconds; });
+    }
+    if (rang_.contains({entry, reading}))
+        return false;
+    rang_.insert({entry, reading});
+    return true;
+}
+
 LocalNotification AlarmSchedule::AlarmNotice(const QString& entry) const
 {
     return {QStringLiteral("MyNotification") + EntryTime(entry), QStringLiteral("信息提示"),
@@ -93,6 +110,8 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now)
     for (const qint64 reading : tick.readings) {
         for (const int row : index_.RingingAt(ReadingDate(reading), ReadingSecond(reading))) {
             const QString entry = rows_.At(row);
+            if (!FirstRingAt(entry, reading))
+                continue;
             Announce(plan, AlarmNotice(entry), entry);
             if (index_.RuleAt(row)->repeat == EntryRule::Repeat::Once)
                 plan.passed.append(row);
@@ -164,9 +183,18 @@ void AlarmSchedule::Restore(const QList<SnoozedAlarm>& snoozes, bool sameBoot,
     ++snoozeChanges_;
 }
 
+LocalNotification AlarmSchedule::StillRunningNote(bool inTray)
+{
+    return {kStillRunningName, Product::Name() + QStringLiteral(" 仍在运行"),
+            inTray
+                ? QStringLiteral("窗口已收进托盘，闹钟照常响铃。要退出，请在托盘菜单中选“退出”。")
+                : QStringLiteral("窗口已最小化，闹钟照常响铃。要退出，请按窗口中的“退出”。")};
+}
+
 bool AlarmSchedule::Silences(const QString& name)
 {
-    return name != kMissedName;
+    // The missed list and the program's own notes only inform.
+    return name != kMissedName && name != kStillRunningName;
 }
 
 void AlarmSchedule::StartCountdown(qint64 hours, qint64 minutes, qint64 seconds,

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -132,6 +133,9 @@ public:
     // Whether activating this notification silences the ring: the list of
     // missed alarms only informs.
     static bool Silences(const QString& name);
+    // Says, once the window is closed, that the alarms still ring and how to
+    // end the program: from the tray, or the window minimized without one.
+    static LocalNotification StillRunningNote(bool inTray);
 
     // The snoozes waiting, to keep them over a restart; the count goes up at
     // every change of them.
@@ -176,6 +180,9 @@ private:
     // Adds a notification to the plan, for the window to present.
     void Announce(TickPlan& plan, LocalNotification notification, const QString& entry);
     void Remember(const LocalNotification& notification, const QString& entry);
+    // False when the entry rang at this reading already: the clock went back
+    // over it.
+    bool FirstRingAt(const QString& entry, qint64 reading);
     void MarkRinging(const LocalNotification& notification);
     void DropSnoozesOfEntriesGone();
 
@@ -194,6 +201,11 @@ private:
     QHash<QString, Presented> presented_;
     // The names of those presented that ring, until the ring is stopped.
     QStringList ringing_;
+    // Each entry's rings by reading, kept for as far as a clock may be put
+    // back and still be a correction.
+    static constexpr qint64 kRangKeptSeconds = 2 * kSecondsPerDay;
+    QSet<std::pair<QString, qint64>> rang_;
+    qint64 rangDay_ = 0;
     // The next ring as last found, and the reading it was found after.
     struct CachedNext
     {

@@ -2,6 +2,8 @@
 
 #include "AlarmEntry.h"
 
+#include <algorithm>
+
 namespace {
 
 qint64 FloorDiv(qint64 a, qint64 b)
@@ -73,8 +75,14 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
     const qint64 reading = WallReading(now);
     const qint64 offset = reading - FloorDiv(now.toMSecsSinceEpoch(), 1000);
     Tick tick;
-    if (!examined_ || *examined_ - reading > kMaxStepBackSeconds) {
+    if (!examined_ || reading < *examined_) {
+        // Back (daylight saving ended, a clock corrected by hand or by NTP):
+        // the seconds are lived again and examined again; what rang at one
+        // of them already is the schedule's to know. Far back, it starts
+        // afresh.
         tick.readings.append(reading);
+        if (!highest_ || *highest_ - reading > kMaxStepBackSeconds)
+            highest_ = reading;
         examined_ = reading;
     } else if (reading > *examined_) {
         const qint64 gap = reading - *examined_;
@@ -86,15 +94,16 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
             for (qint64 r = *examined_ + 1; r <= reading; ++r)
                 tick.readings.append(r);
         } else {
-            if (gap > 1)
-                tick.skipped = SkippedSpan{ReadingTime(*examined_ + 1), ReadingTime(reading - 1)};
+            // Only what no tick ever reached is missed: the seconds lived
+            // again had their turn the first time.
+            const qint64 first = std::max(*examined_, *highest_) + 1;
+            if (first < reading)
+                tick.skipped = SkippedSpan{ReadingTime(first), ReadingTime(reading - 1)};
             tick.readings.append(reading);
         }
         examined_ = reading;
+        highest_ = std::max(*highest_, reading);
     }
-    // Otherwise the clock is back by no more than the limit (daylight saving
-    // ended, a corrected clock): the readings up to the latest examined one
-    // have had their turn on this date, so there is nothing to do.
     lastOffset_ = offset;
     return tick;
 }

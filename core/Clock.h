@@ -63,11 +63,14 @@ struct SkippedSpan
     bool operator==(const SkippedSpan&) const = default;
 };
 
-// Which wall-clock seconds a tick examines: each reading once per date. Call
-// Advance once a tick, match its readings, report `skipped`.
+// Which wall-clock seconds a tick examines: each reading the clock shows, in
+// order. Call Advance once a tick, match its readings, report `skipped`.
 // A late tick catches up five minutes of real time (beyond: now only, the rest
-// skipped); readings daylight saving jumps over are examined at the jump; back
-// by up to three hours examines nothing again, further back starts afresh.
+// skipped); readings daylight saving jumps over are examined at the jump; a
+// clock that goes back lives its seconds again, and they are examined again
+// (the schedule rings an entry once for the same reading). Seconds skipped
+// among those lived again are not reported: they had their turn; back by more
+// than three hours starts afresh.
 class SecondTracker
 {
 public:
@@ -84,8 +87,10 @@ public:
 
 private:
     // The latest wall-clock second examined, counted from the Julian day zero
-    // as if every day had 86400 of them.
+    // as if every day had 86400 of them; and the highest examined since the
+    // clock last started afresh.
     std::optional<qint64> examined_;
+    std::optional<qint64> highest_;
     // Wall clock minus real time at the last tick: a change of it between two
     // ticks is the zone's own jump, not real time passing.
     qint64 lastOffset_ = 0;

@@ -491,4 +491,124 @@ INSTANTIATE_TEST_SUITE_P(
              {1, 3600}}),
     CaseName<Ringing>);
 
+// A clock put back lives its seconds again: an entry rings there unless it
+// rang already for that date and second, so it rings once for its time
+// whatever the clock does, and what it missed is listed only for seconds no
+// tick ever reached.
+struct ClockStep
+{
+    QTime to;
+    bool set = false;          // put there at once; otherwise ticked to, a second at a time
+    const char* add = nullptr; // an entry added first
+};
+
+struct StepBackCase
+{
+    const char* name;
+    QList<ClockStep> steps;
+    QStringList rung; // the bodies, in the order they rang
+    QStringList missed{};
+};
+
+const StepBackCase kStepBackCases[] = {
+    {"RangAlreadyRingsNotAgain",
+     {{QTime(7, 30, 1)}, {QTime(7, 29, 55), true}, {QTime(7, 30, 5)}},
+     {u"通知内容a"_s}},
+    // Set forward past it first: listed as missed, never rung.
+    {"NeverRangRingsWhenReachedAgain",
+     {{QTime(7, 40, 0), true}, {QTime(7, 29, 55), true}, {QTime(7, 30, 2)}},
+     {u"通知内容a"_s},
+     {u"07:30:00 a"_s}},
+    {"AddedWhileLivedAgainRings",
+     {{QTime(7, 40, 0), true}, {QTime(7, 20, 0), true, "07:20:30=b"}, {QTime(7, 20, 31)}},
+     {u"通知内容b"_s},
+     {u"07:30:00 a"_s}},
+    {"SeveralStepsInARow",
+     {{QTime(7, 30, 0)},
+      {QTime(7, 29, 58), true},
+      {QTime(7, 30, 1)},
+      {QTime(7, 29, 59), true},
+      {QTime(7, 31, 0), true},
+      {QTime(7, 29, 59), true},
+      {QTime(7, 30, 0)}},
+     {u"通知内容a"_s}},
+    {"FarBackStartsAfreshYetRingsOnce",
+     {{QTime(7, 30, 0)}, {QTime(3, 0, 0), true}, {QTime(7, 29, 59), true}, {QTime(7, 30, 1)}},
+     {u"通知内容a"_s},
+     {u"06:00:00 c"_s}},
+    {"ForwardPastWhatRangListsNothingMissed",
+     {{QTime(7, 30, 0)}, {QTime(7, 0, 0), true}, {QTime(7, 45, 0), true}},
+     {u"通知内容a"_s}},
+};
+
+void PrintTo(const StepBackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClockSetBack : public Schedule, public testing::WithParamInterface<StepBackCase>
+{};
+
+TEST_P(ClockSetBack, RingsEachEntryOnceForItsTime)
+{
+    const StepBackCase& c = GetParam();
+    SetEntries({u"07:30:00=a"_s, u"06:00:00=c"_s});
+    wall = At(7, 29, 58);
+    QStringList rung;
+    QStringList missed;
+    const auto take = [&](const TickPlan& plan) {
+        rung += Bodies(plan);
+        if (plan.missed)
+            missed.append(plan.missed->alertBody);
+    };
+    take(schedule.Tick(Reading()));
+    for (const ClockStep& step : c.steps) {
+        if (step.add) {
+            rows.entries.append(QString::fromUtf8(step.add));
+            schedule.Appended();
+        }
+        const QDateTime to(wall.date(), step.to);
+        if (step.set) {
+            wall = to;
+            monotonicMs += 1000;
+            take(schedule.Tick(Reading()));
+            continue;
+        }
+        while (wall < to)
+            take(TickAt(wall.addSecs(1)));
+    }
+    EXPECT_EQ(rung, c.rung);
+    const QString missedText = missed.join(u'|');
+    for (const QString& entry : c.missed) {
+        EXPECT_TRUE(missedText.contains(entry)) << missedText.toStdString();
+    }
+    if (c.missed.isEmpty()) {
+        EXPECT_TRUE(missed.isEmpty()) << missedText.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClockSetBack, testing::ValuesIn(kStepBackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The autumn night: the hour from 02:00 comes twice, and an entry in it rings
+// the first time only; one added during the second hour rings then.
+TEST_F(Schedule, TheAutumnNightRingsEachEntryOnce)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    SetEntries({u"02:30:00=c"_s});
+    QDateTime now(QDate(2027, 10, 31), QTime(1, 59, 58), berlin);
+    QStringList rung;
+    for (int second = 0; second < 7204; ++second, now = now.addSecs(1)) {
+        if (second == 3600) { // 02:00:00 again, in winter time
+            rows.entries.append(u"02:45:00=d"_s);
+            schedule.Appended();
+        }
+        monotonicMs += 1000;
+        wall = now;
+        rung += Bodies(schedule.Tick(Reading()));
+    }
+    EXPECT_EQ(rung, (QStringList{u"通知内容c"_s, u"通知内容d"_s}));
+}
+
 } // namespace

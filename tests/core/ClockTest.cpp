@@ -196,34 +196,35 @@ const TrackerCase kTrackerCases[] = {
      {{0, T(23, 50, 0)}, {1, T(0, 10, 0)}},
      {"23:50:00", "00:10:00"},
      {{Read({0, T(23, 50, 1)}), Read({1, T(0, 9, 59)})}}},
-    {"BackThreeSecondsResumesAfterTheLastExamined",
+    {"BackThreeSecondsLivesThemAgain",
      {{0, T(7, 30, 5)},
       {0, T(7, 30, 2)},
       {0, T(7, 30, 3)},
       {0, T(7, 30, 5, 900)},
       {0, T(7, 30, 6)}},
-     {"07:30:05", "07:30:06"}},
-    {"BackAnHour",
+     {"07:30:05", "07:30:02", "07:30:03", "07:30:04", "07:30:05", "07:30:06"}},
+    {"BackAnHourSkipsNothingThatHadItsTurn",
      {{0, T(8, 0, 0)}, {0, T(7, 0, 0)}, {0, T(7, 59, 59)}, {0, T(8, 0, 1)}},
-     {"08:00:00", "08:00:01"}},
+     {"08:00:00", "07:00:00", "07:59:59", "08:00:00", "08:00:01"}},
     {"BackTwoHoursFiftyNine",
      {{0, T(10, 0, 0)}, {0, T(7, 1, 0)}, {0, T(10, 0, 1)}},
-     {"10:00:00", "10:00:01"}},
+     {"10:00:00", "07:01:00", "10:00:01"}},
     {"BackExactlyThreeHours",
      {{0, T(10, 0, 0)}, {0, T(7, 0, 0)}, {0, T(10, 0, 1)}},
-     {"10:00:00", "10:00:01"}},
+     {"10:00:00", "07:00:00", "10:00:01"}},
     {"BackMoreThanThreeHoursStartsAfresh",
      {{0, T(10, 0, 0)}, {0, T(6, 59, 59)}, {0, T(7, 0, 0)}},
      {"10:00:00", "06:59:59", "07:00:00"}},
     {"BackAcrossMidnightIsAStepBackNotADayAhead",
      {{1, T(0, 0, 5)}, {0, T(23, 59, 58)}, {1, T(0, 0, 6)}},
-     {"00:00:05", "00:00:06"}},
+     {"00:00:05", "23:59:58", "23:59:59", "00:00:00", "00:00:01", "00:00:02", "00:00:03",
+      "00:00:04", "00:00:05", "00:00:06"}},
     {"LateTickOverTheLastExaminedAfterAStepBack",
      {{0, T(8, 0, 0)}, {0, T(7, 0, 0)}, {0, T(7, 59, 58)}, {0, T(8, 0, 2)}},
-     {"08:00:00", "08:00:01", "08:00:02"}},
+     {"08:00:00", "07:00:00", "07:59:58", "07:59:59", "08:00:00", "08:00:01", "08:00:02"}},
     {"SuspendedPastTheLastExaminedAfterAStepBack",
      {{0, T(8, 0, 0)}, {0, T(7, 0, 0)}, {0, T(8, 30, 0)}},
-     {"08:00:00", "08:30:00"},
+     {"08:00:00", "07:00:00", "08:30:00"},
      {{Read({0, T(8, 0, 1)}), Read({0, T(8, 29, 59)})}}},
 };
 
@@ -257,7 +258,7 @@ class SecondTrackerTest : public testing::TestWithParam<std::tuple<TrackerCase, 
 {};
 
 // The same readings in a zone without daylight saving, one with it, and UTC.
-TEST_P(SecondTrackerTest, ExaminesEachReadingOnce)
+TEST_P(SecondTrackerTest, ExaminesEachReadingTheClockShows)
 {
     const auto& [c, zoneId] = GetParam();
     const QTimeZone zone(QByteArray::fromStdString(zoneId));
@@ -306,11 +307,12 @@ protected:
     SecondTracker tracker;
 };
 
-TEST_F(DaylightSaving, AutumnRepeatedHourIsExaminedOnce)
+TEST_F(DaylightSaving, AutumnRepeatedHourIsLivedTwice)
 {
-    // Two real hours and four seconds show the readings 01:59:58 to 03:00:01.
+    // Two real hours and four seconds show the readings 01:59:58 to 03:00:01,
+    // the hour from 02:00 twice; the schedule rings each entry in it once.
     const Examined all = AdvanceAll(tracker, EverySecond(Berlin(autumn, T(1, 59, 58)), 7204));
-    EXPECT_EQ(Runs(all.texts), u"01:59:58-03:00:01"_s);
+    EXPECT_EQ(Runs(all.texts), u"01:59:58-02:59:59, 02:00:00-03:00:01"_s);
     EXPECT_TRUE(all.skipped.isEmpty());
 }
 
@@ -318,9 +320,11 @@ TEST_F(DaylightSaving, AutumnLateTickOverTheStepBackLeavesItsSecondToTheRepeat)
 {
     const QDateTime summer = Berlin(autumn, T(1, 59, 58)).addSecs(3600); // 02:59:58 summer time
     AdvanceAll(tracker, {summer});
-    // Three real seconds later it reads 02:00:01; 02:59:59 comes round an hour later.
-    EXPECT_EQ(AdvanceAll(tracker, {summer.addSecs(3)}).texts, QStringList());
-    EXPECT_EQ(Runs(AdvanceAll(tracker, EverySecond(summer.addSecs(4), 3597)).texts), u""_s);
+    // Three real seconds later it reads 02:00:01, and the hour is lived again;
+    // 02:59:59 comes round an hour later.
+    EXPECT_EQ(AdvanceAll(tracker, {summer.addSecs(3)}).texts, QStringList({"02:00:01"}));
+    EXPECT_EQ(Runs(AdvanceAll(tracker, EverySecond(summer.addSecs(4), 3597)).texts),
+              u"02:00:02-02:59:58"_s);
     EXPECT_EQ(AdvanceAll(tracker, {summer.addSecs(3601), summer.addSecs(3602)}).texts,
               QStringList({"02:59:59", "03:00:00"}));
 }

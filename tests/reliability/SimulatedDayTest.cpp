@@ -1,8 +1,9 @@
 // A whole day of the window's clock in Berlin, on both daylight-saving nights:
 // jittery, late and doubled ticks, a clock set forward by ten minutes, set back
-// by an hour and later by four. Every alarm rings once, except those the
-// forward jump skipped (none) and those the long step back brought round
-// again (twice); the hour that is skipped or repeated changes nothing.
+// by an hour and later by four. Every alarm rings once for its time, except
+// those the forward jump skipped; the seconds a step back brings round again
+// ring nothing twice, and an entry added among them rings; the hour that is
+// skipped or repeated changes nothing.
 
 #include "WindowFixture.h"
 
@@ -118,14 +119,15 @@ TEST_P(SimulatedDay, EveryAlarmRingsOnceThroughJitterLateTicksClockStepsAndDayli
     const int beforeForwardJump = LastTickSecond();
     Tick(At(10, 10, 0, 200));
     const int afterForwardJump = LastTickSecond();
-    // On to 15:00, then the clock is set back an hour: nothing rings again.
+    // On to 15:00, then the clock is set back an hour: nothing rings again,
+    // but an entry added for a second lived again rings.
     TickThrough(At(10, 10, 1), At(15, 0, 0));
     Tick(At(14, 0, 0, 300));
-    // On to 20:00, then back four hours: that is a new start.
+    ASSERT_TRUE(session->Add(QStringLiteral("14:30:30=lived again")).done);
+    // On to 20:00, then back four hours: that is a new start, and still
+    // nothing rings twice.
     TickThrough(At(14, 0, 1), At(20, 0, 0));
-    const int beforeLongStepBack = LastTickSecond();
     Tick(At(16, 0, 0, 300));
-    const int afterLongStepBack = LastTickSecond();
     TickThrough(At(16, 0, 1), At(23, 59, 59));
     Tick(At(23, 59, 59, 500));
 
@@ -146,21 +148,20 @@ TEST_P(SimulatedDay, EveryAlarmRingsOnceThroughJitterLateTicksClockStepsAndDayli
         int expected = 1;
         if (second > beforeForwardJump && second < afterForwardJump)
             expected = 0;
-        else if (second >= afterLongStepBack && second <= beforeLongStepBack)
-            expected = 2;
         const int got = rang.value(QStringLiteral("通知内容") + EntryMessageFor(i));
         EXPECT_EQ(got, expected) << "entry " << i << " at "
                                  << QTime(0, 0).addSecs(second).toString().toStdString();
         (expected == 0 ? skipped : expected == 1 ? once : twice)++;
     }
+    EXPECT_EQ(rang.value(QStringLiteral("通知内容lived again")), 1);
+    EXPECT_EQ(twice, 0);
     // One start of the ring for each tick that fired, however many it fired.
     EXPECT_EQ(ring.plays, ticksThatRang);
     EXPECT_TRUE(errors.boxes.isEmpty() && errors.logged.isEmpty())
         << (errors.boxes + errors.logged).join(QLatin1Char('\n')).toStdString();
 
     std::cout << "simulated " << GetParam().toString(Qt::ISODate).toStdString() << ": " << kEntries
-              << " entries, " << once << " rang once, " << twice
-              << " rang twice (clock set back four hours), " << skipped
+              << " entries, " << once << " rang once, " << twice << " rang twice, " << skipped
               << " skipped by the forward jump; " << alarms << " alarms, " << ring.plays
               << " rings\n";
 }
