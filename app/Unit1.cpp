@@ -120,6 +120,10 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     ListBox1->installEventFilter(this);
 
     ConnectSession();
+    // A logout asks every window to close first; none may hold it up.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+                [this] { sessionEnding_ = true; });
     // The clock runs from the window's creation on, before FormCreate.
     Timer_SYSTIME->start(1000 - session_.ReadClock().wall.time().msec() +
                          Session::kTickPastBoundaryMs);
@@ -633,6 +637,7 @@ void TForm1::Timer1Timer()
 
 void TForm1::ExitProgram()
 {
+    exitRequested_ = true;
     close();
     // The window may be hidden in the tray, and closing a hidden window does
     // not end the event loop by itself.
@@ -814,9 +819,19 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window ends the program, whichever way it was closed.
-    event->accept();
-    QuitProgram();
+    // 退出 and the end of the desktop's session end the program. The close
+    // button the desktop adds only puts the window away, as 托盘 does: an
+    // alarm clock closed in the evening would ring nobody awake.
+    if (exitRequested_ || sessionEnding_) {
+        event->accept();
+        QuitProgram();
+        return;
+    }
+    event->ignore();
+    N2Click();
+    if (!std::exchange(closeExplained_, true))
+        Guarded(
+            [&] { session_.Inform(AlarmSchedule::StillRunningNote(services_.tray.Available())); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

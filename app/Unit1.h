@@ -180,6 +180,9 @@ private:
     bool ringsListed_ = false;
     bool errorBoxOpen_ = false;
     bool exitRequested_ = false;
+    bool sessionEnding_ = false;
+    // Said once a run, the first time the window is closed.
+    bool closeExplained_ = false;
 };
 
 extern QString SoftName;

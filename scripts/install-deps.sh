@@ -16,14 +16,14 @@ build_packages=(
 
 # A private headless desktop for the tests: X server, session bus, notification
 # server, sound server with a null sink, tray host, accessibility bus, input
-# and time faking, a Wayland compositor, and the tools that look at what the
-# program did.
+# and time faking, a Wayland compositor, a window manager, and the tools that
+# look at what the program did.
 test_packages=(
     xvfb xauth x11-utils xdotool imagemagick
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi python3-dbus
     dbus dbus-bin dbus-daemon dunst trayer
     pulseaudio pulseaudio-utils sox libsox-fmt-pulse
-    faketime libfaketime desktop-file-utils appstream procps weston
+    faketime libfaketime desktop-file-utils appstream procps weston openbox
     clang libclang-rt-14-dev clang-format
 )
 

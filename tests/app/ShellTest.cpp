@@ -100,6 +100,38 @@ TEST_F(WindowTest, ExitEndsTheEventLoopEvenWhenHidden)
     EXPECT_EQ(DatBytes(), QByteArrayLiteral("<missing>")); // nothing saved at exit
 }
 
+// The close button the desktop adds (or Alt+F4) puts the window away as 托盘
+// does, and the alarms go on; the first time, a notification says how to end
+// the program. Only 退出 ends it.
+TEST_F(WindowTest, ClosingTheWindowPutsItAwayAndTheAlarmsGoOn)
+{
+    for (const bool inTray : {true, false}) {
+        SCOPED_TRACE(inTray ? "tray" : "no tray");
+        tray.available = inTray;
+        TForm1& f = OpenTicking(QByteArrayLiteral("08:00:00=a\r\n"),
+                                QDateTime(QDate(2026, 3, 10), QTime(7, 59, 0)));
+        f.show();
+        EXPECT_FALSE(f.close()) << "the window refused to go";
+        EXPECT_FALSE(f.ExitRequested());
+        EXPECT_EQ(f.isVisible(), !inTray);
+        EXPECT_EQ(f.isMinimized(), !inTray);
+        ASSERT_TRUE(notifier);
+        ASSERT_EQ(notifier->presented.size(), 1);
+        const LocalNotification note = notifier->presented[0];
+        EXPECT_TRUE(note.title.contains(u"仍在运行"));
+        EXPECT_TRUE(note.alertBody.contains(inTray ? u"托盘菜单" : u"最小化"));
+        EXPECT_FALSE(note.ringing);
+        emit notifier->Activated(note.name); // answering it stops nothing
+        f.N1Click();
+        EXPECT_FALSE(f.close());
+        EXPECT_EQ(notifier->presented.size(), 1) << "said once";
+
+        TickAt(QDateTime(QDate(2026, 3, 10), QTime(8, 0, 0)));
+        EXPECT_TRUE(ring.ringing) << "the alarm after the window was closed";
+        ring.StopRing();
+    }
+}
+
 TEST_F(WindowTest, UpdateButtonAndAboutEntryOpenTheProductPage)
 {
     TForm1& f = Open();

@@ -90,6 +90,7 @@ case_end() {
             tail -n 30 "$log" >&2
         done
     fi
+    [[ -z "${WM_PID:-}" ]] || kill -TERM "$WM_PID" 2>/dev/null
     desktop_session_stop
     exit "$status"
 }
@@ -292,7 +293,7 @@ tray_icon_gone() {
 
 tray_holds() {
     local panel
-    panel=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "panel".*/\1/p' | head -n 1)
+    panel=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "panel".*/\1/p' | head -n 1)
     [[ -n "$panel" ]] && xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$1") "
 }
 
@@ -532,6 +533,52 @@ dunst_history_bodies() {
 # WM_STATE says. Withdrawn (hidden) is not.
 window_reachable() {
     window_viewable "$1" || xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
+}
+
+# --- a window manager ------------------------------------------------------------
+
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Starts openbox over the private desktop. It takes in the windows already
+# there and frames them: a title bar with a close button, and Alt+F4.
+wm_start() {
+    openbox --sm-disable >"$CASE_DIR/openbox.log" 2>&1 &
+    WM_PID=$!
+    desktop_wait_for 10 wm_running || fail "openbox did not start: $(tail -n 5 "$CASE_DIR/openbox.log")"
+}
+
+# The top-level window that holds window $1: the frame a window manager put
+# around it, or the window itself.
+frame_of() {
+    local w=$1 root parent
+    root=$(root_window)
+    while parent=$(window_parent "$w") && [[ "$parent" != "$root" ]]; do
+        w=$parent
+    done
+    echo "$w"
+}
+
+window_framed() {
+    [[ "$(frame_of "$1")" != "$1" ]]
+}
+
+# Clicks the close button of the frame around window $1, read from the frame
+# as it is on screen: openbox puts it at the right end of the title bar.
+wm_click_close() {
+    local frame x y width
+    frame=$(frame_of "$1")
+    read -r x y width < <(xwininfo -id "$frame" | awk '
+        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } END { print x, y, w }')
+    xdotool mousemove $((x + width - 12)) $((y + 10)) click 1
+    park_mouse
+}
+
+# Alt+F4 to window $1, made the active window first.
+wm_alt_f4() {
+    xdotool windowactivate --sync "$1" key alt+F4
 }
 
 # --- files ----------------------------------------------------------------------
