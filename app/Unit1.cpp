@@ -470,11 +470,6 @@ void TForm1::ShownAgain()
     });
 }
 
-void TForm1::NotificationCenter1ReceiveLocalNotification(const QString& name)
-{
-    session_.NotificationAnswered(name);
-}
-
 void TForm1::ShowRingChoices()
 {
     const bool ringing = session_.Ringing();

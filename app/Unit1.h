@@ -86,7 +86,6 @@ public:
 
     void FormCreate();
     void Timer_SYSTIMETimer();
-    void NotificationCenter1ReceiveLocalNotification(const QString& name);
     void Button3Click();
     void Button7Click();
     void Button5Click();

@@ -178,6 +178,7 @@ int main(int argc, char* argv[])
         loginStart->Set(true);
     const std::unique_ptr<TrayHost> tray = CreateTrayHost();
     Waker* const waker = CreateWaker(&app);
+    SleepInhibitor* const inhibitor = CreateSleepInhibitor(&app);
     MessageBoxes errors;
 
     // Where there is no list, loads and saves must fail and name a file.
@@ -188,6 +189,7 @@ int main(int argc, char* argv[])
         .notifiers = *notifiers,
         .loginStart = *loginStart,
         .waker = *waker,
+        .inhibitor = *inhibitor,
         .list = {.path = listFound ? list.path : kNoList,
                  .shown = listFound ? list.shown : kNoList,
                  .codec = LocaleCodecName(),

@@ -7,10 +7,11 @@
 #include "Launcher.h"    // Launcher: the desktop launcher written at start
 #include "LoginStart.h"  // LoginStart: start at login
 #include "Notifier.h"    // NotifierFactory, Notifier: desktop notifications
-#include "Ring.h"        // Ring: the looping ring
-#include "TrayHost.h"    // TrayHost: whether a tray holds the icon
-#include "UrlOpener.h"   // UrlOpener: the maker's page in the browser
-#include "Waker.h"       // Waker: a hidden program sleeps until something is due
+#include "Ring.h"
+#include "SleepInhibitor.h" // SleepInhibitor: no sleep while an alarm rings        // Ring: the looping ring
+#include "TrayHost.h"  // TrayHost: whether a tray holds the icon
+#include "UrlOpener.h" // UrlOpener: the maker's page in the browser
+#include "Waker.h"     // Waker: a hidden program sleeps until something is due
 // Used by the start-up and the window directly, with one implementation each:
 //   AlarmLocation.h   where the list lives
 //   AppIcon.h         the program's icon from the resources
@@ -37,5 +38,7 @@ std::unique_ptr<Launcher> CreateLauncher();
 // For the given executable; unavailable when its path is empty.
 std::unique_ptr<LoginStart> CreateLoginStart(const QString& executablePath);
 std::unique_ptr<TrayHost> CreateTrayHost();
+// Parented to parent.
+SleepInhibitor* CreateSleepInhibitor(QObject* parent);
 // Wakes the sleeping program; parented to parent.
 Waker* CreateWaker(QObject* parent);

@@ -4,6 +4,7 @@
 #include "DesktopEntry.h"
 #include "DesktopUrlOpener.h"
 #include "FreedesktopNotifier.h"
+#include "LogindInhibitor.h"
 #include "Product.h"
 #include "PulseAudioRing.h"
 #include "RingSound.h"
@@ -134,6 +135,11 @@ public:
 std::unique_ptr<AlarmSounds> CreateAlarmSounds()
 {
     return std::make_unique<ThemeAlarmSounds>();
+}
+
+SleepInhibitor* CreateSleepInhibitor(QObject* parent)
+{
+    return new LogindInhibitor(parent);
 }
 
 Waker* CreateWaker(QObject* parent)

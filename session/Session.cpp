@@ -6,6 +6,7 @@
 #include "Notifier.h"
 #include "Product.h"
 #include "Ring.h"
+#include "SleepInhibitor.h"
 #include "SnoozeStore.h"
 #include "Waker.h"
 
@@ -134,7 +135,7 @@ void Session::ApplyPlan(const TickPlan& plan)
     // One start however many alarms this tick holds: restarts in quick
     // succession can leave a sound device playing silence.
     if (plan.ring)
-        Guarded([&] { services_.ring.PlayRing(); });
+        Guarded([&] { StartRing(); });
     for (const LocalNotification& notice : plan.notices)
         Guarded([&] { ShowNotice(notice); });
     if (!plan.notices.isEmpty())
@@ -173,11 +174,20 @@ void Session::ListChanged()
     UpdateTrayHint();
 }
 
+void Session::StartRing()
+{
+    // Until the ring is answered or has sounded its time: a laptop woken for
+    // it with its lid closed would go back to sleep at once.
+    services_.inhibitor.Hold();
+    services_.ring.PlayRing();
+}
+
 void Session::StopRing()
 {
     const QList<LocalNotification> ringing = schedule_.Ringing();
     schedule_.RingStopped();
     emit RingingChanged();
+    services_.inhibitor.Release();
     services_.ring.StopRing();
     // Their text and their snooze go with the ring: a snooze offered after
     // the answer would bring back an alarm the user has answered.
@@ -201,7 +211,7 @@ void Session::SnoozeRinging()
         Guarded([&] { Snooze(notice.name); });
 }
 
-void Session::NotificationAnswered(const QString& name)
+void Session::NotificationCenter1ReceiveLocalNotification(const QString& name)
 {
     Guarded([&] {
         if (AlarmSchedule::Silences(name))
@@ -231,7 +241,7 @@ AlarmSchedule::CountdownStep Session::TickCountdown(qint64 nowMonotonicMs)
     // Shown as ended before the ring starts, which may fail.
     emit CountdownTicked(step.display);
     if (step.ended) {
-        Guarded([&] { services_.ring.PlayRing(); });
+        Guarded([&] { StartRing(); });
         ShowNotice(*step.ended);
         emit RingingChanged();
     }
@@ -246,7 +256,8 @@ void Session::CreateNotifier()
     notifier_ = services_.notifiers.Create(this);
     if (!notifier_)
         return;
-    connect(notifier_, &Notifier::Activated, this, &Session::NotificationAnswered);
+    connect(notifier_, &Notifier::Activated, this,
+            &Session::NotificationCenter1ReceiveLocalNotification);
     // The alarm rings whatever the server does with its notification: say so,
     // in a way that leaves 知道了 and everything else reachable.
     connect(notifier_, &Notifier::Failed, this, [this](const QString& message) {
@@ -257,7 +268,8 @@ void Session::CreateNotifier()
         emit Noticed(text);
     });
     // Closed by the user: the same answer as 知道了.
-    connect(notifier_, &Notifier::Dismissed, this, &Session::NotificationAnswered);
+    connect(notifier_, &Notifier::Dismissed, this,
+            &Session::NotificationCenter1ReceiveLocalNotification);
     connect(notifier_, &Notifier::Unanswered, this, &Session::Logged);
     connect(notifier_, &Notifier::Snoozed, this,
             [this](const QString& name) { Guarded([&] { Snooze(name); }); });

@@ -17,6 +17,7 @@ class LoginStart;
 class Notifier;
 class NotifierFactory;
 class Ring;
+class SleepInhibitor;
 class Waker;
 
 // What the running program reaches outside itself, so that tests can stand in.
@@ -27,6 +28,7 @@ struct SessionServices
     NotifierFactory& notifiers;
     LoginStart& loginStart;
     Waker& waker;
+    SleepInhibitor& inhibitor;
     ListPlace list;
     // Where the settings go when the list's folder takes no new file; empty:
     // nowhere else.
@@ -88,8 +90,9 @@ public:
     void SnoozeRinging();
     bool Ringing() const { return !schedule_.Ringing().isEmpty(); }
     int SnoozeMinutes() const { return schedule_.SnoozeMinutes(); }
-    // A notification of ours was activated or closed by the user.
-    void NotificationAnswered(const QString& name);
+    // A notification of ours was activated or closed by the user: the
+    // notification center's handler, which lives with the ring it stops.
+    void NotificationCenter1ReceiveLocalNotification(const QString& name);
 
     // The countdown, as 开始 and 停止 ask; a tick counts it down, and rings
     // and presents it at its end.
@@ -141,6 +144,7 @@ private:
     // The schedule's decision for one tick, each step on its own.
     void ApplyPlan(const TickPlan& plan);
     void Arm(std::optional<qint64> wakeInMs);
+    void StartRing();
     AlarmSchedule::CountdownStep TickCountdown(qint64 nowMonotonicMs);
     void Woke();
     void ShowNotice(const LocalNotification& notification);

@@ -29,6 +29,7 @@ ICON_WIN=
 SNI_ITEM=
 # More of the environment for the program (NAME=VALUE words), e.g. a scale.
 APP_ENV=()
+CASE_PIDS=() # what a case started beside the program, ended with it
 
 fail() {
     echo "FAIL: $*" >&2
@@ -90,7 +91,10 @@ case_end() {
             tail -n 30 "$log" >&2
         done
     fi
-    [[ -z "${WM_PID:-}" ]] || kill -TERM "$WM_PID" 2>/dev/null
+    local pid
+    for pid in "${CASE_PIDS[@]}"; do
+        kill -TERM "$pid" 2>/dev/null
+    done
     desktop_session_stop
     exit "$status"
 }
@@ -545,7 +549,7 @@ wm_running() {
 # there and frames them: a title bar with a close button, and Alt+F4.
 wm_start() {
     openbox --sm-disable >"$CASE_DIR/openbox.log" 2>&1 &
-    WM_PID=$!
+    CASE_PIDS+=($!)
     desktop_wait_for 10 wm_running || fail "openbox did not start: $(tail -n 5 "$CASE_DIR/openbox.log")"
 }
 

@@ -5,6 +5,7 @@
 #include "FakeLoginStart.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
+#include "FakeSleepInhibitor.h"
 #include "FakeWaker.h"
 #include "QtPrinters.h"
 
@@ -55,6 +56,7 @@ protected:
             .notifiers = notifiers,
             .loginStart = loginStart,
             .waker = waker,
+            .inhibitor = inhibitor,
             .list = {.path = DatPath(),
                      .shown = {},
                      .codec = "UTF-8",
@@ -88,6 +90,7 @@ protected:
     FakeNotifierFactory notifiers;
     FakeLoginStart loginStart;
     FakeWaker waker;
+    FakeSleepInhibitor inhibitor;
     QStringList failures;
     std::unique_ptr<Session> session;
 };
@@ -206,6 +209,33 @@ TEST_F(SessionTest, StoppingTheRingTakesItsNotificationsAway)
     EXPECT_FALSE(ring.ringing);
     EXPECT_EQ(notifiers.made->closed.size(), 4);
     EXPECT_EQ(notifiers.made->closed.last(), Presented()[3].name);
+}
+
+// From the ring until it is answered or has sounded its time, the machine is
+// kept from sleeping again; at no other time.
+TEST_F(SessionTest, TheMachineStaysAwakeWhileItRings)
+{
+    Session& s = Start("07:00:10=a\r\n07:05:00=b\r\n", At(7, 0, 0));
+    s.Tick();
+    EXPECT_FALSE(inhibitor.held);
+    WakeAt(At(7, 0, 10));
+    EXPECT_TRUE(inhibitor.held);
+    s.StopRing(); // 知道了
+    EXPECT_FALSE(inhibitor.held);
+
+    s.StartCountdown(0, 0, 5);
+    WakeAt(At(7, 0, 15));
+    EXPECT_TRUE(inhibitor.held) << "the countdown's end";
+    emit notifiers.made->Activated(Presented().last().name);
+    EXPECT_FALSE(inhibitor.held);
+
+    s.ChangeSettings([](AlarmSettings& v) { v.ringLimitMinutes = 1; });
+    WakeAt(At(7, 5, 0));
+    EXPECT_TRUE(inhibitor.held);
+    WakeAt(At(7, 6, 0)); // the ring limit
+    EXPECT_FALSE(ring.ringing);
+    EXPECT_FALSE(inhibitor.held);
+    EXPECT_EQ(inhibitor.taken, 3);
 }
 
 // A window that watches ticks the session itself: the waker only asks it to.

@@ -9,6 +9,7 @@
 #include "FakeLoginStart.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
+#include "FakeSleepInhibitor.h"
 #include "FakeSoundFileChooser.h"
 #include "FakeTrayHost.h"
 #include "FakeUrlOpener.h"
@@ -65,6 +66,7 @@ protected:
             .notifiers = notifiers,
             .loginStart = loginStart,
             .waker = waker,
+            .inhibitor = inhibitor,
             .list = {.path = DatPath(),
                      .shown = {},
                      .codec = listCodec,
@@ -127,6 +129,7 @@ protected:
     FakeLoginStart loginStart;
     FakeTrayHost tray;
     FakeWaker waker;
+    FakeSleepInhibitor inhibitor;
     FakeErrorSink errors;
     MessageBoxes realBoxes;
     bool realErrorBox = false;
