@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # On a desktop without a tray the 设置 page is the way to 开机启动 and to the
 # ring's length: 响铃时长 set to 1分钟 with the mouse and the keyboard is kept
-# beside the list, and an alarm's ring stops by itself a minute on, its
-# notification left on screen; 开机启动 writes the login entry and takes it
-# away again.
+# beside the list, and an alarm's ring stops by itself a minute on, taking
+# its notification (and its snooze) with it; 开机启动 writes the login entry
+# and takes it away again.
 # shellcheck source=lib.sh
 DESKTOP_TRAY=none
 source "$(dirname "$0")/lib.sh"
@@ -48,7 +48,8 @@ expect_loud 1 "the ring before its minute is up"
 clock_set "2026-12-15 07:31:01"
 desktop_wait_for 6 sink_silent_now || fail "the ring did not stop a minute after it began"
 desktop_wait_for 10 no_sink_inputs || fail "a stream stays on the sink after the ring's minute"
-[[ "$(calls_of CloseNotification)" == 0 ]] || fail "the notification was closed with the ring"
+desktop_wait_for 5 eval '[[ "$(calls_of CloseNotification)" == 1 ]]' ||
+    fail "the ring's minute left its notification: $(calls_of CloseNotification) closed"
 notify_count_is 1 || fail "the alarm was notified again: $(notifies)"
-note "the ring stopped by itself; the notification stays"
+note "the ring stopped by itself, and took its notification with it"
 note "ok"
