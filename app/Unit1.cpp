@@ -337,7 +337,10 @@ void TForm1::ShowListLocation()
     auto* where = new QLabel(GroupBox1);
     where->setObjectName(QStringLiteral("LabelListFile"));
     where->setText(QStringLiteral("提醒列表保存在：\n") + session_.List().Shown());
+    // Its name would hide its text from a screen reader: the path is said as
+    // its description.
     where->setAccessibleName(QStringLiteral("提醒列表文件"));
+    where->setAccessibleDescription(session_.List().Shown());
     where->setWordWrap(true);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     where->setGeometry(8, Label2->geometry().bottom() + 24, GroupBox1->width() - 16, 80);

@@ -144,7 +144,8 @@ def focused():
 def text_of(node):
     if "Text" in node.get_interfaces():
         return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
-    return node.get_name() or ""
+    # A label named apart from its text says its text as its description.
+    return node.get_description() or node.get_name() or ""
 
 
 def describe(node):

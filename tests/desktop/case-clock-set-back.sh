@@ -22,9 +22,9 @@ clock_set "2026-12-15 07:29:45"
 type_into text 小时 07
 type_into text 分钟 30
 type_into text 秒 05
-type_into text 提示内容 补上
+type_into text 提示内容 again
 click_control "push button" 添加
-desktop_wait_for 30 eval '[[ "$(alarms 补上)" == 1 ]]' ||
+desktop_wait_for 30 eval '[[ "$(alarms again)" == 1 ]]' ||
     fail "the entry added for 07:30:05 after the clock went back did not ring: $(dunst_received)"
 [[ "$(alarms 早会)" == 1 ]] || fail "07:30:00 rang again when the clock came round to it again"
 note "ok"

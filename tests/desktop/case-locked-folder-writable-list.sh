@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # A writable time.dat in a folder the user may not write: the list stays
 # beside the program and a save rewrites the file in place, rather than being
-# refused because no temporary file can be made beside it. The folder is made
-# immutable, which stops root too (the tests run as root).
+# refused because no temporary file can be made beside it. Run as root, the
+# folder is made immutable, which stops root too.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-# A folder left immutable by an earlier run could not be removed.
-chattr -R -i "$DESKTOP_WORK/locked-folder" 2>/dev/null
+unlock_folders "$DESKTOP_WORK/locked-folder"
 case_begin locked-folder
 
 dir=$(app_install app)
 printf '07:30:00=开会\r\n' >"$dir/time.dat"
-chattr +i "$dir" || fail "cannot make $dir immutable on this file system"
-trap 'chattr -i "$dir"; case_end' EXIT
-touch "$dir/probe" 2>/dev/null && fail "root can still create files in $dir"
+lock_folder "$dir"
 
 app_start "$dir"
 click_control "push button" 添加

@@ -2,18 +2,15 @@
 # Installed for everyone: the program sits in a folder the user may not
 # write. An alarm added there is kept in the user's data folder and is still
 # in the list after a restart; nothing is written beside the program.
-# The tests run as root, whom permission bits do not stop, so the folder is
-# made immutable, which stops root too.
+# Run as root, whom permission bits do not stop, the folder is made
+# immutable, which stops root too.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-# A folder left immutable by an earlier run could not be removed.
-chattr -R -i "$DESKTOP_WORK/readonly-folder" 2>/dev/null
+unlock_folders "$DESKTOP_WORK/readonly-folder"
 case_begin readonly-folder
 
 dir=$(app_install system-bin)
-chattr +i "$dir" || fail "cannot make $dir immutable on this file system"
-trap 'chattr -i "$dir"; case_end' EXIT
-touch "$dir/probe" 2>/dev/null && fail "root can still write $dir"
+lock_folder "$dir"
 data="$HOME/.local/share/Vellidor/time.dat"
 
 adds() {
@@ -32,7 +29,9 @@ desktop_wait_for 10 adds_are 1 || {
     fail "the added alarm is not in $data (see $CASE_DIR/screen.png)"
 }
 click_control "page tab" 关于
-[[ "$(control_text label 提醒列表文件)" == *"$data"* ]] ||
+# The page is filled when first opened; the screen reader's tree follows.
+says_where() { [[ "$(control_text label 提醒列表文件)" == *"$data"* ]]; }
+desktop_wait_for 5 says_where ||
     fail "the about page does not say where the list is: $(control_text label 提醒列表文件)"
 app_stop
 

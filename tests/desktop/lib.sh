@@ -539,6 +539,31 @@ window_reachable() {
     window_viewable "$1" || xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
 }
 
+# --- folders that take no new file ----------------------------------------------
+
+# Makes folder $1 take no new file until the case ends: immutable for root,
+# whom permission bits do not stop, and without write permission for anyone
+# else.
+lock_folder() {
+    local dir=$1
+    if [[ "$(id -u)" == 0 ]]; then
+        chattr +i "$dir" || fail "cannot make $dir immutable on this file system"
+        # case_end reports the case's own status, not that of the unlock.
+        trap 'kept=$?; chattr -i "'"$dir"'"; (exit $kept); case_end' EXIT
+    else
+        chmod a-w "$dir" || fail "cannot take the write permission of $dir"
+        trap 'kept=$?; chmod u+w "'"$dir"'"; (exit $kept); case_end' EXIT
+    fi
+    ! touch "$dir/probe" 2>/dev/null || fail "$dir still takes new files"
+}
+
+# A folder an earlier run left locked could not be removed.
+unlock_folders() {
+    chattr -R -i "$1" 2>/dev/null
+    chmod -R u+w "$1" 2>/dev/null
+    return 0
+}
+
 # --- a window manager ------------------------------------------------------------
 
 wm_running() {

@@ -21,7 +21,7 @@ source "$(dirname "$0")/install-lib.sh"
 
 [[ -d "${VELLIDOR_BUILD:-}" ]] || fail "no build folder at '${VELLIDOR_BUILD:-}'"
 # An immutable bin left behind by an earlier run could not be removed.
-chattr -R -i "$DESKTOP_WORK/installed" 2>/dev/null
+unlock_folders "$DESKTOP_WORK/installed"
 case_begin installed
 
 read -r -a icon_sizes <"$(dirname "$0")/../../resources/icons/sizes"
@@ -150,11 +150,7 @@ rm -rf "$HOME/.local/share/Vellidor" "$launcher" "$login"
 # --- from a bin folder nobody can write -------------------------------------------
 
 bin="$prefix/bin"
-chattr +i "$bin" || fail "cannot make $bin immutable on this file system"
-# case_end reports the case's own status, not chattr's.
-# shellcheck disable=SC2154 # status is set by the trap itself
-trap 'status=$?; chattr -i "$bin"; (exit "$status"); case_end' EXIT
-touch "$bin/probe" 2>/dev/null && fail "root can still write $bin"
+lock_folder "$bin"
 
 app_start "$bin"
 [[ -z "$(other_toplevels)" ]] || fail "the installed program opened a box at start: $(describe_windows)"

@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -160,11 +162,14 @@ TEST(CrashSafeSave, KilledWhileRewritingInPlaceLeavesOneWholeList)
     const QStringList a = LargeSaveListA();
     const QStringList b = LargeSaveListB();
     AlarmFile writer(QByteArrayLiteral("UTF-8"));
-    const auto started = std::chrono::steady_clock::now();
-    writer.Save(path, a, WriteBack{});
-    const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - started)
-                            .count();
+    const auto timedUs = [](const auto& save) {
+        const auto started = std::chrono::steady_clock::now();
+        save();
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now() - started)
+            .count();
+    };
+    auto saveUs = timedUs([&] { writer.Save(path, a, WriteBack{}); });
     const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                      QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     const auto enter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
@@ -177,6 +182,15 @@ TEST(CrashSafeSave, KilledWhileRewritingInPlaceLeavesOneWholeList)
         QFile::setPermissions(listDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner);
     });
+    // The loop saves in place, its copy kept first, which takes longer than
+    // the atomic save timed above: timed so where this user is bound by the
+    // lock (root is not, and runs the loop as nobody), or the kills may all
+    // land before the loop's first save is done.
+    if (geteuid() != 0)
+        saveUs =
+            std::max(saveUs, timedUs([&] {
+                         AlarmFile(QByteArrayLiteral("UTF-8"), copy).Save(path, a, WriteBack{});
+                     }));
 
     std::mt19937 random(20261216);
     // From the loop's start up to some saves into it.
