@@ -41,15 +41,17 @@ void AlarmList::Load(ListReadAhead* ahead)
 
 ListOutcome AlarmList::Add(const QString& entry)
 {
-    ListOutcome outcome = CatchUp(-1);
-    if (!outcome.done)
-        return outcome;
+    const ListOutcome outcome = CatchUp(-1);
+    return outcome.done ? AppendAndSave(entry) : outcome;
+}
+
+ListOutcome AlarmList::AppendAndSave(const QString& entry)
+{
     model_.Append(entry);
     schedule_.Appended();
-    outcome.row = model_.Count() - 1;
     emit Changed();
     Save();
-    return outcome;
+    return {true, model_.Count() - 1, {}};
 }
 
 ListOutcome AlarmList::Edit(int row, const QString& entry)
@@ -62,12 +64,7 @@ ListOutcome AlarmList::Edit(int row, const QString& entry)
         edited = KeepingRule(entry, model_.At(*outcome.row));
         RemoveRow(*outcome.row);
     }
-    model_.Append(edited);
-    schedule_.Appended();
-    outcome.row = model_.Count() - 1;
-    emit Changed();
-    Save();
-    return outcome;
+    return AppendAndSave(edited);
 }
 
 ListOutcome AlarmList::Remove(int row)

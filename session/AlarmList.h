@@ -86,6 +86,8 @@ private:
     bool ChangedOnDisk() const;
     void ReadAgain();
     void RemoveRow(int row);
+    // The entry at the end, then the schedule, then the file.
+    ListOutcome AppendAndSave(const QString& entry);
     void Save();
     void SetGone(bool gone);
 

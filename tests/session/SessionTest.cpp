@@ -7,6 +7,7 @@
 #include "FakeRing.h"
 #include "FakeSleepInhibitor.h"
 #include "FakeWaker.h"
+#include "ListFile.h"
 #include "QtPrinters.h"
 
 #include <QFile>
@@ -33,17 +34,8 @@ class SessionTest : public ::testing::Test
 protected:
     QString DatPath() const { return dir.filePath(u"time.dat"_s); }
 
-    void WriteDat(const QByteArray& bytes) const
-    {
-        QFile file(DatPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray DatBytes() const
-    {
-        QFile file(DatPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    void WriteDat(const QByteArray& bytes) const { WriteListFile(DatPath(), bytes); }
+    QByteArray DatBytes() const { return ListFileBytes(DatPath()); }
 
     // A list on disk, the session started over it at a time.
     Session& Start(const QByteArray& list, const QDateTime& at)

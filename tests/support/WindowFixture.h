@@ -15,6 +15,7 @@
 #include "FakeUrlOpener.h"
 #include "FakeWaker.h"
 #include "GuiPrinters.h"
+#include "ListFile.h"
 #include "ListRows.h"
 #include "Session.h"
 #include "Unit1.h"
@@ -38,20 +39,9 @@ protected:
     QString ExePath() const { return dir.filePath(QStringLiteral("vellidor")); }
     QString DatPath() const { return dir.filePath(QStringLiteral("time.dat")); }
 
-    void WriteDat(const QByteArray& bytes) const
-    {
-        QFile file(DatPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    void WriteDat(const QByteArray& bytes) const { WriteListFile(DatPath(), bytes); }
     // The bytes of time.dat, or "<missing>" when there is no such file.
-    QByteArray DatBytes() const
-    {
-        QFile file(DatPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return QByteArrayLiteral("<missing>");
-        return file.readAll();
-    }
+    QByteArray DatBytes() const { return ListFileBytes(DatPath()); }
 
     TForm1& Open()
     {
