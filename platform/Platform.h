@@ -3,10 +3,11 @@
 // Every way the program reaches the desktop and the system. The interfaces the
 // window is given, and the real implementation of each for this desktop (which
 // one is decided by the build):
-#include "AlarmSounds.h" // AlarmSounds: the sound theme's alarm sounds
-#include "Launcher.h"    // Launcher: the desktop launcher written at start
-#include "LoginStart.h"  // LoginStart: start at login
-#include "Notifier.h"    // NotifierFactory, Notifier: desktop notifications
+#include "AlarmSounds.h"  // AlarmSounds: the sound theme's alarm sounds
+#include "Launcher.h"     // Launcher: the desktop launcher written at start
+#include "LoginStart.h"   // LoginStart: start at login
+#include "MachineWaker.h" // MachineWaker: the machine woken from suspend for an alarm
+#include "Notifier.h"     // NotifierFactory, Notifier: desktop notifications
 #include "Ring.h"
 #include "SleepInhibitor.h" // SleepInhibitor: no sleep while an alarm rings        // Ring: the looping ring
 #include "TrayHost.h"  // TrayHost: whether a tray holds the icon
@@ -42,3 +43,6 @@ std::unique_ptr<TrayHost> CreateTrayHost();
 SleepInhibitor* CreateSleepInhibitor(QObject* parent);
 // Wakes the sleeping program; parented to parent.
 Waker* CreateWaker(QObject* parent);
+// Wakes the suspended machine, for the program at executablePath; parented
+// to parent.
+MachineWaker* CreateMachineWaker(const QString& executablePath, QObject* parent);

@@ -193,3 +193,9 @@ void PulseAudioRing::Run()
         previewWanted_.reset();
     }
 }
+
+void PulseAudioRing::SetLoudness(const RingLoudness& /*loudness*/) {}
+
+void PulseAudioRing::SetOutputNoteHandler(std::function<void(const QString& note)> /*handler*/) {}
+
+void PulseAudioRing::RestoreOutput() {}

@@ -4,6 +4,20 @@
 
 #include <functional>
 
+// How loud a ring sounds, as the user sets it.
+struct RingLoudness
+{
+    int volumePercent = 100; // of the ring's own stream, 1..100
+    // From quiet up to volumePercent over kFadeInSeconds, from the ring's start.
+    bool fadeIn = false;
+    // An output that is muted or below a tenth of full volume when a ring
+    // starts is unmuted or raised for the ring, and put back as it was after.
+    bool raiseQuietOutput = true;
+
+    static constexpr int kFadeInSeconds = 30;
+    bool operator==(const RingLoudness&) const = default;
+};
+
 // The looping ring every alarm uses. One channel for the whole process.
 class Ring
 {
@@ -32,4 +46,15 @@ public:
     // heard, with the reason in Chinese, and told with an empty reason once a
     // ring is heard again.
     virtual void SetFailureHandler(std::function<void(const QString& reason)> handler) = 0;
+
+    // Takes effect from the next ring on.
+    virtual void SetLoudness(const RingLoudness& loudness) = 0;
+    // Told, from any thread, when a ring starts on an output that is muted or
+    // too quiet to be heard, with a note in Chinese for the alarm's
+    // notification (what was found, and whether it was raised for the ring);
+    // told with an empty note when the ring stops.
+    virtual void SetOutputNoteHandler(std::function<void(const QString& note)> handler) = 0;
+    // Puts back an output that a ring raised and that was not put back (the
+    // program was killed while it rang). Called once at start; returns at once.
+    virtual void RestoreOutput() = 0;
 };

@@ -33,6 +33,18 @@ public:
     {
         failureHandler = std::move(handler);
     }
+    void SetLoudness(const RingLoudness& value) override { loudness = value; }
+    void SetOutputNoteHandler(std::function<void(const QString& note)> handler) override
+    {
+        outputNoteHandler = std::move(handler);
+    }
+    void RestoreOutput() override { ++outputRestores; }
+    // What the real ring does when its output is muted or quiet.
+    void ReportOutputNote(const QString& note)
+    {
+        if (outputNoteHandler)
+            outputNoteHandler(note);
+    }
     // What the real ring does when it cannot be heard, or is heard again.
     void ReportFailure(const QString& reason)
     {
@@ -50,4 +62,7 @@ public:
     QStringList previews;
     QHash<QString, QString> unplayable; // sound -> why
     std::function<void(const QString& reason)> failureHandler;
+    RingLoudness loudness;
+    int outputRestores = 0;
+    std::function<void(const QString& note)> outputNoteHandler;
 };
