@@ -147,6 +147,7 @@ TickPlan AlarmSchedule::Tick(const ClockReading& now)
         ringingSinceMs_.reset();
     }
     plan.wakeInMs = WakeIn(now, plan.next);
+    plan.dueInMs = DueIn(now, plan.next);
     return plan;
 }
 
@@ -292,14 +293,8 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
         earliest(readyInMs > 0 ? readyInMs : dueInMs);
     };
     if (next) {
-        // The moment on the clock as the zone makes it real time, so a night
-        // that daylight saving shortens does not make it an hour late; and
-        // the zone's next change wakes too, to look again.
-        QDateTime due = now.wall;
-        due.setDate(next->day);
-        due.setTime(QTime::fromMSecsSinceStartOfDay(next->second * 1000));
-        consider(due.isValid() ? now.wall.msecsTo(due)
-                               : next->inSeconds * 1000 - now.wall.time().msec());
+        // The zone's next change wakes too, to look again.
+        consider(EntryDueInMs(now, *next));
         const QTimeZone::OffsetData change = now.wall.timeZone().nextTransition(now.wall);
         if (change.atUtc.isValid())
             earliest(now.wall.msecsTo(change.atUtc));
@@ -311,6 +306,33 @@ std::optional<qint64> AlarmSchedule::WakeIn(const ClockReading& now,
     if (ringingSinceMs_ && ringLimitMinutes_ > 0)
         earliest(*ringingSinceMs_ + ringLimitMinutes_ * qint64(60'000) - now.monotonicMs);
     return wake;
+}
+
+std::optional<qint64> AlarmSchedule::DueIn(const ClockReading& now,
+                                           const std::optional<NextRing>& next) const
+{
+    std::optional<qint64> due;
+    const auto earliest = [&](qint64 inMs) {
+        if (!due || inMs < *due)
+            due = std::max<qint64>(inMs, 0);
+    };
+    if (next)
+        earliest(EntryDueInMs(now, *next));
+    if (countdown_.CurrentState() == Countdown::State::Running)
+        earliest(countdown_.RemainingMs(now.monotonicMs));
+    for (const SnoozedAlarm& s : snoozed_)
+        earliest(s.dueMs - now.monotonicMs);
+    return due;
+}
+
+qint64 AlarmSchedule::EntryDueInMs(const ClockReading& now, const NextRing& next)
+{
+    // The moment on the clock as the zone makes it real time, so a night that
+    // daylight saving shortens does not make it an hour late.
+    QDateTime due = now.wall;
+    due.setDate(next.day);
+    due.setTime(QTime::fromMSecsSinceStartOfDay(next.second * 1000));
+    return due.isValid() ? now.wall.msecsTo(due) : next.inSeconds * 1000 - now.wall.time().msec();
 }
 
 void AlarmSchedule::Remember(const LocalNotification& notification, const QString& entry)

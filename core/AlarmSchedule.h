@@ -78,6 +78,9 @@ struct TickPlan
     // From now until the earliest moment anything can fall due, the ring must
     // be readied or must stop; nothing when nothing is waiting.
     std::optional<qint64> wakeInMs;
+    // From now until the next alarm is due, an entry's, a snooze's or the
+    // countdown's end: what a sleeping machine is woken for.
+    std::optional<qint64> dueInMs;
 };
 
 // Everything that decides when the program rings: which seconds the clock has
@@ -176,6 +179,8 @@ private:
     bool RingNear(const ClockReading& now, const std::optional<NextRing>& next) const;
     std::optional<qint64> WakeIn(const ClockReading& now,
                                  const std::optional<NextRing>& next) const;
+    std::optional<qint64> DueIn(const ClockReading& now, const std::optional<NextRing>& next) const;
+    static qint64 EntryDueInMs(const ClockReading& now, const NextRing& next);
     LocalNotification AlarmNotice(const QString& entry) const;
     // Adds a notification to the plan, for the window to present.
     void Announce(TickPlan& plan, LocalNotification notification, const QString& entry);

@@ -5,10 +5,6 @@ const QList<int> AlarmSettings::kSnoozeLengths = {5, 10, 15, 30};
 
 namespace {
 
-const QString kRingKey = QStringLiteral("ring");
-const QString kRingLimitKey = QStringLiteral("ring-limit-minutes");
-const QString kSnoozeKey = QStringLiteral("snooze-minutes");
-
 struct KeyValue
 {
     QString key;
@@ -36,13 +32,103 @@ std::optional<int> Choice(const QString& value, const QList<int>& choices)
     return minutes;
 }
 
-QString ValueOf(const QString& key, const AlarmSettings& values)
+std::optional<int> Percent(const QString& value)
 {
-    if (key == kRingKey)
-        return values.ring.isEmpty() ? QStringLiteral("builtin") : values.ring;
-    if (key == kRingLimitKey)
-        return QString::number(values.ringLimitMinutes);
-    return QString::number(values.snoozeMinutes);
+    bool number = false;
+    const int percent = value.toInt(&number);
+    if (!number || percent < 1 || percent > 100)
+        return std::nullopt;
+    return percent;
+}
+
+// Written as yes or no; what people commonly type for either is read too.
+std::optional<bool> YesNo(const QString& value)
+{
+    const QString v = value.toLower();
+    if (v == u"yes" || v == u"true" || v == u"on" || v == u"1")
+        return true;
+    if (v == u"no" || v == u"false" || v == u"off" || v == u"0")
+        return false;
+    return std::nullopt;
+}
+
+QString YesNo(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+// One key of the file: how its value is read into the settings (false: not a
+// value it takes) and written from them.
+struct Key
+{
+    QString name;
+    bool (*read)(const QString& value, AlarmSettings& into);
+    QString (*write)(const AlarmSettings& from);
+};
+
+template <typename T> bool Take(std::optional<T> value, T& into)
+{
+    if (value)
+        into = *value;
+    return value.has_value();
+}
+
+const QList<Key>& Keys()
+{
+    static const QList<Key> keys = {
+        {QStringLiteral("ring"),
+         [](const QString& v, AlarmSettings& s) {
+             s.ring = v == u"builtin" ? QString() : v;
+             return !v.isEmpty();
+         },
+         [](const AlarmSettings& s) {
+             return s.ring.isEmpty() ? QStringLiteral("builtin") : s.ring;
+         }},
+        {QStringLiteral("ring-limit-minutes"),
+         [](const QString& v, AlarmSettings& s) {
+             return Take(Choice(v, AlarmSettings::kRingLimits), s.ringLimitMinutes);
+         },
+         [](const AlarmSettings& s) {
+             return QString::number(s.ringLimitMinutes);
+         }},
+        {QStringLiteral("snooze-minutes"),
+         [](const QString& v, AlarmSettings& s) {
+             return Take(Choice(v, AlarmSettings::kSnoozeLengths), s.snoozeMinutes);
+         },
+         [](const AlarmSettings& s) {
+             return QString::number(s.snoozeMinutes);
+         }},
+        {QStringLiteral("wake-machine"),
+         [](const QString& v, AlarmSettings& s) { return Take(YesNo(v), s.wakeMachine); },
+         [](const AlarmSettings& s) {
+             return YesNo(s.wakeMachine);
+         }},
+        {QStringLiteral("ring-when-muted"),
+         [](const QString& v, AlarmSettings& s) { return Take(YesNo(v), s.ringWhenMuted); },
+         [](const AlarmSettings& s) {
+             return YesNo(s.ringWhenMuted);
+         }},
+        {QStringLiteral("ring-volume-percent"),
+         [](const QString& v, AlarmSettings& s) { return Take(Percent(v), s.ringVolumePercent); },
+         [](const AlarmSettings& s) {
+             return QString::number(s.ringVolumePercent);
+         }},
+        {QStringLiteral("ring-fade-in"),
+         [](const QString& v, AlarmSettings& s) { return Take(YesNo(v), s.ringFadeIn); },
+         [](const AlarmSettings& s) {
+             return YesNo(s.ringFadeIn);
+         }},
+    };
+    return keys;
+}
+
+const Key* KeyNamed(const QString& name)
+{
+    for (const Key& key : Keys()) {
+        if (key.name == name)
+            return &key;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -63,18 +149,12 @@ SettingsText ReadSettings(const QByteArray& bytes)
         const std::optional<KeyValue> pair = Split(line);
         if (!pair)
             continue;
-        if (pair->key == kRingKey) {
-            read.values.ring = pair->value == u"builtin" ? QString() : pair->value;
-            if (pair->value.isEmpty())
-                problems.append(QStringLiteral("“%1”没有值").arg(kRingKey));
-        } else if (pair->key == kRingLimitKey || pair->key == kSnoozeKey) {
-            const bool limit = pair->key == kRingLimitKey;
-            const auto minutes = Choice(pair->value, limit ? AlarmSettings::kRingLimits
-                                                           : AlarmSettings::kSnoozeLengths);
-            if (!minutes)
-                problems.append(QStringLiteral("“%1”的值“%2”无效").arg(pair->key, pair->value));
-            else
-                (limit ? read.values.ringLimitMinutes : read.values.snoozeMinutes) = *minutes;
+        if (const Key* key = KeyNamed(pair->key)) {
+            if (!key->read(pair->value, read.values))
+                problems.append(
+                    pair->value.isEmpty()
+                        ? QStringLiteral("“%1”没有值").arg(pair->key)
+                        : QStringLiteral("“%1”的值“%2”无效").arg(pair->key, pair->value));
         } else if (!line.contains(u'=')) {
             problems.append(QStringLiteral("无法理解这一行：%1").arg(line.left(80)));
         }
@@ -89,20 +169,19 @@ QByteArray WriteSettings(const SettingsText& read, const AlarmSettings& values)
     QStringList written;
     for (const QString& line : read.lines) {
         const std::optional<KeyValue> pair = Split(line);
-        const bool known = pair && (pair->key == kRingKey || pair->key == kRingLimitKey ||
-                                    pair->key == kSnoozeKey);
-        if (!known) {
+        const Key* key = pair ? KeyNamed(pair->key) : nullptr;
+        if (!key) {
             lines.append(line);
             continue;
         }
-        if (written.contains(pair->key))
+        if (written.contains(key->name))
             continue;
-        written.append(pair->key);
-        lines.append(pair->key + u'=' + ValueOf(pair->key, values));
+        written.append(key->name);
+        lines.append(key->name + u'=' + key->write(values));
     }
-    for (const QString& key : {kRingKey, kRingLimitKey, kSnoozeKey}) {
-        if (!written.contains(key))
-            lines.append(key + u'=' + ValueOf(key, values));
+    for (const Key& key : Keys()) {
+        if (!written.contains(key.name))
+            lines.append(key.name + u'=' + key.write(values));
     }
     return (lines.join(u'\n') + u'\n').toUtf8();
 }

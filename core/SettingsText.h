@@ -15,6 +15,12 @@ struct AlarmSettings
     QString ring;
     int ringLimitMinutes = 0; // 0: until it is stopped
     int snoozeMinutes = 5;
+    // The machine is woken from suspend for what is due, where it can be.
+    bool wakeMachine = true;
+    // A muted or very quiet output is raised for the ring, and put back after.
+    bool ringWhenMuted = true;
+    int ringVolumePercent = 100; // the ring's own, 1..100
+    bool ringFadeIn = false;
 
     static const QList<int> kRingLimits; // the choices offered
     static const QList<int> kSnoozeLengths;

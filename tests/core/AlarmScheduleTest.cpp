@@ -267,28 +267,38 @@ INSTANTIATE_TEST_SUITE_P(
                             u"\n下一个提醒 12月24日 09:00:00 a"_s}),
     CaseName<QString>);
 
-class WakeTest : public MomentTest<std::optional<qint64>>
+struct Wakes
+{
+    std::optional<qint64> program; // wakeInMs
+    std::optional<qint64> machine; // dueInMs
+};
+
+class WakeTest : public MomentTest<Wakes>
 {};
 
 // The earliest moment anything can fall due: an entry's second, the readying
-// of the ring ahead of it, the countdown's end.
+// of the ring ahead of it, the countdown's end. The machine is woken for what
+// is due, not for the readying.
 TEST_P(WakeTest, IsTheEarliestMomentAnythingCanFallDue)
 {
-    EXPECT_EQ(schedule.Tick(Now()).wakeInMs, Want());
+    const TickPlan plan = schedule.Tick(Now());
+    EXPECT_EQ(plan.wakeInMs, Want().program);
+    EXPECT_EQ(plan.dueInMs, Want().machine);
 }
 
-using Wake = MomentCase<std::optional<qint64>>;
+using Wake = MomentCase<Wakes>;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WakeTest,
-    testing::Values(
-        Wake{{"NothingWaits", {u"8:00:00=never"_s}, At(7, 0, 0, 250)}, {}},
-        Wake{{"TheReadyingOfAnEntryFarAhead", {u"08:00:00=a"_s}, At(7, 0, 0, 250)},
-             (3600 - 120) * 1000 - 250},
-        Wake{{"AnEntryWithinTheLead", {u"08:00:00=a"_s}, At(7, 59, 0, 250)}, 60'000 - 250},
-        Wake{{"TheCountdownBeforeAnEntry", {u"08:00:00=a"_s}, At(7, 0, 0, 250), 30}, 30'000},
-        Wake{{"TheCountdownsReadying", {}, At(7, 0, 0, 250), 600}, 480'000}),
-    CaseName<std::optional<qint64>>);
+    testing::Values(Wake{{"NothingWaits", {u"8:00:00=never"_s}, At(7, 0, 0, 250)}, {}},
+                    Wake{{"TheReadyingOfAnEntryFarAhead", {u"08:00:00=a"_s}, At(7, 0, 0, 250)},
+                         {(3600 - 120) * 1000 - 250, 3600 * 1000 - 250}},
+                    Wake{{"AnEntryWithinTheLead", {u"08:00:00=a"_s}, At(7, 59, 0, 250)},
+                         {60'000 - 250, 60'000 - 250}},
+                    Wake{{"TheCountdownBeforeAnEntry", {u"08:00:00=a"_s}, At(7, 0, 0, 250), 30},
+                         {30'000, 30'000}},
+                    Wake{{"TheCountdownsReadying", {}, At(7, 0, 0, 250), 600}, {480'000, 600'000}}),
+    CaseName<Wakes>);
 
 // Through a week: a workday entry rings Monday to Friday, a weekend one on
 // Saturday and Sunday, a dated one once, a paused one never; a jump over the
@@ -420,6 +430,8 @@ TEST_F(Schedule, WakesAtTheZonesChangeAndInRealTimeAfterIt)
     };
     const QDate spring(2027, 3, 28);
     EXPECT_EQ(wakeAt(spring, QTime(1, 0)), 3600 * 1000) << "at 02:00, which becomes 03:00";
+    // The machine is woken for the entry itself, five real hours on.
+    EXPECT_EQ(schedule.Tick(Reading()).dueInMs, 5 * 3600 * 1000);
     EXPECT_EQ(wakeAt(spring, QTime(3, 0)), (4 * 3600 - 120) * 1000) << "four real hours on";
     const QDate autumn(2027, 10, 31);
     EXPECT_EQ(wakeAt(autumn, QTime(1, 0)), 2 * 3600 * 1000) << "at 03:00, which becomes 02:00";
@@ -432,13 +444,19 @@ TEST_F(Schedule, ASnoozeAndTheRingsLimitAreWaitedFor)
     TickAt(8, 0, 0, 0);
     schedule.StartCountdown(0, 0, 0, monotonicMs);
     schedule.Snooze(schedule.TickCountdown(monotonicMs + 1000).ended->name, Reading());
-    // The readying three minutes on, then the snooze itself.
-    EXPECT_EQ(TickAt(8, 0, 1, 0).wakeInMs, (300 - 120 - 1) * 1000);
+    // The readying three minutes on, then the snooze itself; the machine is
+    // woken for the snooze alone.
+    const TickPlan snoozed = TickAt(8, 0, 1, 0);
+    EXPECT_EQ(snoozed.wakeInMs, (300 - 120 - 1) * 1000);
+    EXPECT_EQ(snoozed.dueInMs, (300 - 1) * 1000);
     EXPECT_EQ(TickAt(8, 3, 30, 0).wakeInMs, 90 * 1000);
 
     schedule.SetRingLimitMinutes(1);
     ASSERT_TRUE(TickAt(8, 5, 0, 0).ring);
-    EXPECT_EQ(TickAt(8, 5, 20, 0).wakeInMs, 40 * 1000);
+    const TickPlan ringing = TickAt(8, 5, 20, 0);
+    EXPECT_EQ(ringing.wakeInMs, 40 * 1000);
+    // The ring's end wakes the program, never the machine.
+    EXPECT_EQ(ringing.dueInMs, std::nullopt);
 }
 
 struct Ringing

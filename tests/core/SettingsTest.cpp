@@ -8,7 +8,8 @@
 void PrintTo(const AlarmSettings& s, std::ostream* os)
 {
     *os << "{ring " << s.ring.toStdString() << ", limit " << s.ringLimitMinutes << ", snooze "
-        << s.snoozeMinutes << '}';
+        << s.snoozeMinutes << ", wake " << s.wakeMachine << ", when muted " << s.ringWhenMuted
+        << ", volume " << s.ringVolumePercent << ", fade " << s.ringFadeIn << '}';
 }
 
 namespace {
@@ -58,16 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NotANumber", "snooze-minutes=ten\n", kDefaults, true},
         ReadCase{"ALineWithoutEquals", "snooze-minutes 10\n", kDefaults, true},
         ReadCase{"NotUtf8", "ring=\xff\xfe\n", {u"\ufffd\ufffd"_s, 0, 5}, true},
-        ReadCase{"NoRing", "ring=\n", kDefaults, true}),
+        ReadCase{"NoRing", "ring=\n", kDefaults, true},
+        ReadCase{"LoudnessAndWaking",
+                 "wake-machine=no\nring-when-muted=off\nring-volume-percent=40\nring-fade-in=yes\n",
+                 {{}, 0, 5, false, false, 40, true},
+                 false},
+        ReadCase{"SwitchesAsPeopleTypeThem",
+                 "wake-machine=False\nring-when-muted=0\nring-fade-in=ON\n",
+                 {{}, 0, 5, false, false, 100, true},
+                 false},
+        ReadCase{"NotASwitch", "wake-machine=maybe\nring-fade-in=\n", kDefaults, true},
+        ReadCase{"VolumeOutOfRange", "ring-volume-percent=0\n", kDefaults, true},
+        ReadCase{"VolumeAboveFull", "ring-volume-percent=150\n", kDefaults, true}),
     CaseName());
 
 TEST(SettingsWrite, KeepsWhatItDoesNotKnowAndSetsEachKeyOnce)
 {
     const SettingsText read =
         ReadSettings("# mine\nvolume=7\nsnooze-minutes=10\nsnooze-minutes=15\nring=x.wav\n");
-    const QByteArray written = WriteSettings(read, {QString(), 1, 30});
-    EXPECT_EQ(written, "# mine\nvolume=7\nsnooze-minutes=30\nring=builtin\nring-limit-minutes=1\n");
-    EXPECT_EQ(ReadSettings(written).values, (AlarmSettings{QString(), 1, 30}));
+    const AlarmSettings values{QString(), 1, 30, false, true, 60, true};
+    const QByteArray written = WriteSettings(read, values);
+    EXPECT_EQ(written, "# mine\nvolume=7\nsnooze-minutes=30\nring=builtin\nring-limit-minutes=1\n"
+                       "wake-machine=no\nring-when-muted=yes\nring-volume-percent=60\n"
+                       "ring-fade-in=yes\n");
+    EXPECT_EQ(ReadSettings(written).values, values);
 }
 
 } // namespace
