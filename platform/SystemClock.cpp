@@ -4,9 +4,11 @@
 
 namespace {
 
-qint64 SteadyMs()
+// Counted from the boot, the same in every process: a snooze or a countdown
+// kept over a restart ends when it would have. It goes on while the machine
+// sleeps, unlike the steady clock.
+qint64 BootMs()
 {
-    // The steady clock stops while the machine sleeps; this one does not.
     timespec now{};
     ::clock_gettime(CLOCK_BOOTTIME, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
@@ -14,7 +16,8 @@ qint64 SteadyMs()
 
 } // namespace
 
-SystemClock::SystemClock() : origin_(SteadyMs()) {}
+// No origin of this run's own: every reading is the boot's.
+SystemClock::SystemClock() : origin_(0) {}
 
 QDateTime SystemClock::Now() const
 {
@@ -23,5 +26,5 @@ QDateTime SystemClock::Now() const
 
 qint64 SystemClock::MonotonicMs() const
 {
-    return SteadyMs() - origin_;
+    return BootMs() - origin_;
 }
