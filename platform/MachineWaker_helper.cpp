@@ -1,0 +1,7 @@
+#include "HelperMachineWaker.h"
+#include "Platform.h"
+
+MachineWaker* CreateMachineWaker(const QString& executablePath, QObject* parent)
+{
+    return new HelperMachineWaker(HelperMachineWaker::HelperFor(executablePath), parent);
+}
