@@ -1,5 +1,7 @@
 #include "SettingsPage.h"
 
+#include "Ring.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -68,16 +71,49 @@ void SettingsPage::Fill()
                               QStringLiteral("一直响到关闭"));
     SnoozeBox =
         MinutesBox(this, QStringLiteral("SnoozeBox"), AlarmSettings::kSnoozeLengths, QString());
+    VolumeSlider = new QSlider(Qt::Horizontal, this);
+    VolumeSlider->setObjectName(QStringLiteral("VolumeSlider"));
+    VolumeSlider->setRange(1, 100);
+    VolumeSlider->setSingleStep(5);
+    VolumeSlider->setPageStep(10);
+    VolumeLabel = new QLabel(this);
+    VolumeLabel->setMinimumWidth(
+        VolumeLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
+    FadeInBox = new QCheckBox(QStringLiteral("渐强"), this);
+    FadeInBox->setObjectName(QStringLiteral("FadeInBox"));
+    FadeInBox->setToolTip(
+        QStringLiteral("铃声在 %1 秒内由轻渐响").arg(RingLoudness::kFadeInSeconds));
+    RingWhenMutedBox = new QCheckBox(QStringLiteral("静音时也响铃"), this);
+    RingWhenMutedBox->setObjectName(QStringLiteral("RingWhenMutedBox"));
+    RingWhenMutedBox->setToolTip(
+        QStringLiteral("系统声音静音或过低时，响铃期间临时打开，响铃结束后恢复原样"));
+    WakeMachineBox = new QCheckBox(QStringLiteral("唤醒电脑"), this);
+    WakeMachineBox->setObjectName(QStringLiteral("WakeMachineBox"));
+    WakeMachineBox->setToolTip(QStringLiteral("电脑睡眠时，在提醒前唤醒它"));
+    WakeProblemLabel = new QLabel(this);
+    WakeProblemLabel->setObjectName(QStringLiteral("WakeProblemLabel"));
+    WakeProblemLabel->setWordWrap(true);
     LoginStartBox = new QCheckBox(QStringLiteral("开机启动"), this);
     LoginStartBox->setObjectName(QStringLiteral("LoginStartBox"));
 
     auto* ring = new QHBoxLayout();
     ring->addWidget(RingBox, 1);
     ring->addWidget(PreviewButton);
+    auto* volume = new QHBoxLayout();
+    volume->addWidget(VolumeSlider, 1);
+    volume->addWidget(VolumeLabel);
+    auto* loudness = new QHBoxLayout();
+    loudness->addWidget(FadeInBox);
+    loudness->addWidget(RingWhenMutedBox);
+    loudness->addStretch(1);
     auto* form = new QFormLayout();
     form->addRow(Caption(QStringLiteral("铃声"), RingBox, this), ring);
+    form->addRow(Caption(QStringLiteral("铃声音量"), VolumeSlider, this), volume);
+    form->addRow(loudness);
     form->addRow(Caption(QStringLiteral("响铃时长"), RingLimitBox, this), RingLimitBox);
     form->addRow(Caption(QStringLiteral("贪睡时长"), SnoozeBox, this), SnoozeBox);
+    form->addRow(WakeMachineBox);
+    form->addRow(WakeProblemLabel);
     form->addRow(LoginStartBox);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(16, 16, 16, 16);
@@ -101,6 +137,17 @@ void SettingsPage::Fill()
     connect(SnoozeBox, &QComboBox::activated, this,
             [this](int index) { emit SnoozeChosen(SnoozeBox->itemData(index).toInt()); });
     connect(LoginStartBox, &QCheckBox::clicked, this, &SettingsPage::LoginStartChosen);
+    connect(VolumeSlider, &QSlider::valueChanged, this, [this](int percent) {
+        VolumeLabel->setText(QStringLiteral("%1%").arg(percent));
+        // A drag is one choice, taken where it ends.
+        if (!VolumeSlider->isSliderDown())
+            emit RingVolumeChosen(percent);
+    });
+    connect(VolumeSlider, &QSlider::sliderReleased, this,
+            [this] { emit RingVolumeChosen(VolumeSlider->value()); });
+    connect(FadeInBox, &QCheckBox::clicked, this, &SettingsPage::FadeInChosen);
+    connect(RingWhenMutedBox, &QCheckBox::clicked, this, &SettingsPage::RingWhenMutedChosen);
+    connect(WakeMachineBox, &QCheckBox::clicked, this, &SettingsPage::WakeMachineChosen);
 
     ListRings();
     ShowValues();
@@ -108,6 +155,7 @@ void SettingsPage::Fill()
     // not shown with it.
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         control->show();
+    ShowMachineWake();
 }
 
 void SettingsPage::SetRingOptions(const QList<RingOption>& options)
@@ -159,6 +207,30 @@ void SettingsPage::ShowValues()
     SnoozeBox->setCurrentIndex(SnoozeBox->findData(shown_.snoozeMinutes));
     LoginStartBox->setEnabled(loginStartAvailable_);
     LoginStartBox->setChecked(loginStartAvailable_ && loginStartEnabled_);
+    const QSignalBlocker quietVolume(VolumeSlider);
+    VolumeSlider->setValue(shown_.ringVolumePercent);
+    VolumeLabel->setText(QStringLiteral("%1%").arg(shown_.ringVolumePercent));
+    FadeInBox->setChecked(shown_.ringFadeIn);
+    RingWhenMutedBox->setChecked(shown_.ringWhenMuted);
+    ShowMachineWake();
+}
+
+void SettingsPage::ShowMachineWakeProblem(const QString& problem)
+{
+    machineWakeProblem_ = problem;
+    if (WakeMachineBox)
+        ShowMachineWake();
+}
+
+void SettingsPage::ShowMachineWake()
+{
+    // Where it cannot work, the choice is kept for a copy where it can.
+    const bool works = machineWakeProblem_.isEmpty();
+    WakeMachineBox->setEnabled(works);
+    WakeMachineBox->setChecked(works && shown_.wakeMachine);
+    WakeProblemLabel->setText(works ? QString()
+                                    : QStringLiteral("无法唤醒电脑：%1").arg(machineWakeProblem_));
+    WakeProblemLabel->setVisible(!works);
 }
 
 void SettingsPage::ShowLoginStart(bool available, bool enabled)

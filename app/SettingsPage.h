@@ -8,7 +8,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
+class QSlider;
 
 // A ring the user can choose: what the list shows, and what is stored.
 struct RingOption
@@ -20,10 +22,10 @@ struct RingOption
 // Asks the user for a sound file to ring with; empty when none is chosen.
 QString ChooseSoundFile(QWidget* parent);
 
-// The 设置 page: the ring and how long it sounds, the snooze's length, and
-// start at login. It shows values and says what the user chose; the window
-// decides what a choice does. Its controls are made by Fill(), when the page
-// is first opened; until then it keeps what it is to show, and they are null.
+// The 设置 page: the ring, how loud and how long it sounds, the snooze's
+// length, waking the machine, and start at login. It shows values and says what the user chose; the
+// window decides what a choice does. Its controls are made by Fill(), when the page is first
+// opened; until then it keeps what it is to show, and they are null.
 class SettingsPage final : public QWidget
 {
     Q_OBJECT
@@ -35,11 +37,19 @@ public:
     void SetRingOptions(const QList<RingOption>& options);
     void Show(const AlarmSettings& settings);
     void ShowLoginStart(bool available, bool enabled);
+    // Why the machine cannot be woken (empty: it can, or it is not known yet).
+    void ShowMachineWakeProblem(const QString& problem);
 
     QComboBox* RingBox = nullptr;
     QPushButton* PreviewButton = nullptr;
     QComboBox* RingLimitBox = nullptr;
     QComboBox* SnoozeBox = nullptr;
+    QSlider* VolumeSlider = nullptr;
+    QLabel* VolumeLabel = nullptr;
+    QCheckBox* FadeInBox = nullptr;
+    QCheckBox* RingWhenMutedBox = nullptr;
+    QCheckBox* WakeMachineBox = nullptr;
+    QLabel* WakeProblemLabel = nullptr;
     QCheckBox* LoginStartBox = nullptr;
 
 Q_SIGNALS:
@@ -51,14 +61,20 @@ Q_SIGNALS:
     void RingLimitChosen(int minutes);
     void SnoozeChosen(int minutes);
     void LoginStartChosen(bool enabled);
+    void RingVolumeChosen(int percent);
+    void FadeInChosen(bool on);
+    void RingWhenMutedChosen(bool on);
+    void WakeMachineChosen(bool on);
 
 private:
     void ListRings();
     void SelectRing(const QString& ring);
     void ShowValues();
+    void ShowMachineWake();
 
     QList<RingOption> ringOptions_;
     AlarmSettings shown_;
     bool loginStartAvailable_ = false;
     bool loginStartEnabled_ = false;
+    QString machineWakeProblem_;
 };

@@ -748,6 +748,17 @@ void TForm1::CreateSettingsPage()
     connect(SettingsSheet, &SettingsPage::RingChosen, this, [change](const QString& ring) {
         change([&ring](AlarmSettings& s) { s.ring = ring; });
     });
+    connect(SettingsSheet, &SettingsPage::RingVolumeChosen, this, [change](int percent) {
+        change([percent](AlarmSettings& s) { s.ringVolumePercent = percent; });
+    });
+    connect(SettingsSheet, &SettingsPage::FadeInChosen, this,
+            [change](bool on) { change([on](AlarmSettings& s) { s.ringFadeIn = on; }); });
+    connect(SettingsSheet, &SettingsPage::RingWhenMutedChosen, this,
+            [change](bool on) { change([on](AlarmSettings& s) { s.ringWhenMuted = on; }); });
+    connect(SettingsSheet, &SettingsPage::WakeMachineChosen, this,
+            [change](bool on) { change([on](AlarmSettings& s) { s.wakeMachine = on; }); });
+    connect(&session_, &Session::MachineWakeProblemChanged, SettingsSheet,
+            &SettingsPage::ShowMachineWakeProblem);
     connect(SettingsSheet, &SettingsPage::RingFileWanted, this, &TForm1::ChooseRingFile);
     connect(SettingsSheet, &SettingsPage::PreviewWanted, this,
             [this](const QString& ring) { Guarded([&] { session_.PreviewSound(ring); }); });
@@ -758,6 +769,7 @@ void TForm1::OpenSettingsPage()
     SettingsSheet->Fill();
     // The entry may have been changed by the desktop's settings meanwhile.
     SettingsSheet->ShowLoginStart(session_.LoginStartAvailable(), session_.LoginStartEnabled());
+    SettingsSheet->ShowMachineWakeProblem(session_.MachineWakeProblem());
     // The sound theme is looked up when the page is first wanted, not at start.
     if (!std::exchange(ringsListed_, true)) {
         QList<RingOption> rings;

@@ -178,6 +178,8 @@ int main(int argc, char* argv[])
         loginStart->Set(true);
     const std::unique_ptr<TrayHost> tray = CreateTrayHost();
     Waker* const waker = CreateWaker(&app);
+    // Its helper is started when something is first due, not here.
+    MachineWaker* const machineWaker = CreateMachineWaker(executablePath, &app);
     SleepInhibitor* const inhibitor = CreateSleepInhibitor(&app);
     MessageBoxes errors;
 
@@ -189,6 +191,7 @@ int main(int argc, char* argv[])
         .notifiers = *notifiers,
         .loginStart = *loginStart,
         .waker = *waker,
+        .machineWaker = *machineWaker,
         .inhibitor = *inhibitor,
         .list = {.path = listFound ? list.path : kNoList,
                  .shown = listFound ? list.shown : kNoList,

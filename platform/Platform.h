@@ -3,16 +3,16 @@
 // Every way the program reaches the desktop and the system. The interfaces the
 // window is given, and the real implementation of each for this desktop (which
 // one is decided by the build):
-#include "AlarmSounds.h"  // AlarmSounds: the sound theme's alarm sounds
-#include "Launcher.h"     // Launcher: the desktop launcher written at start
-#include "LoginStart.h"   // LoginStart: start at login
-#include "MachineWaker.h" // MachineWaker: the machine woken from suspend for an alarm
-#include "Notifier.h"     // NotifierFactory, Notifier: desktop notifications
-#include "Ring.h"
-#include "SleepInhibitor.h" // SleepInhibitor: no sleep while an alarm rings        // Ring: the looping ring
-#include "TrayHost.h"  // TrayHost: whether a tray holds the icon
-#include "UrlOpener.h" // UrlOpener: the maker's page in the browser
-#include "Waker.h"     // Waker: a hidden program sleeps until something is due
+#include "AlarmSounds.h"    // AlarmSounds: the sound theme's alarm sounds
+#include "Launcher.h"       // Launcher: the desktop launcher written at start
+#include "LoginStart.h"     // LoginStart: start at login
+#include "MachineWaker.h"   // MachineWaker: the machine woken from suspend for an alarm
+#include "Notifier.h"       // NotifierFactory, Notifier: desktop notifications
+#include "Ring.h"           // Ring: the looping ring
+#include "SleepInhibitor.h" // SleepInhibitor: no sleep while an alarm rings
+#include "TrayHost.h"       // TrayHost: whether a tray holds the icon
+#include "UrlOpener.h"      // UrlOpener: the maker's page in the browser
+#include "Waker.h"          // Waker: a hidden program sleeps until something is due
 // Used by the start-up and the window directly, with one implementation each:
 //   AlarmLocation.h   where the list lives
 //   AppIcon.h         the program's icon from the resources

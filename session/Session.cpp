@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Clock.h"
 #include "LoginStart.h"
+#include "MachineWaker.h"
 #include "Notifier.h"
 #include "Product.h"
 #include "Ring.h"
@@ -46,13 +47,20 @@ Session::Session(SessionServices services, QObject* parent)
         QMetaObject::invokeMethod(
             this, [this, reason] { RingFailed(reason); }, Qt::QueuedConnection);
     });
+    services_.ring.SetOutputNoteHandler([this](const QString& note) {
+        QMetaObject::invokeMethod(
+            this, [this, note] { RingOutputNoted(note); }, Qt::QueuedConnection);
+    });
     connect(&services_.waker, &Waker::Woke, this, &Session::Woke);
+    connect(&services_.machineWaker, &MachineWaker::ProblemChanged, this,
+            &Session::MachineWakeProblemChanged);
 }
 
 Session::~Session()
 {
     // The ring may outlive the session; it must not call back into it.
     services_.ring.SetFailureHandler(nullptr);
+    services_.ring.SetOutputNoteHandler(nullptr);
 }
 
 ClockReading Session::ReadClock() const
@@ -64,6 +72,9 @@ void Session::Start(ListReadAhead* ahead)
 {
     list_.Load(ahead);
     UpdateTrayHint();
+    // An output a killed run raised for its ring is put back before anything
+    // rings again.
+    services_.ring.RestoreOutput();
     LoadSettings();
     RestoreSnoozes();
 }
@@ -94,6 +105,7 @@ void Session::Tick(const ClockReading& now)
             TickCountdown(now.monotonicMs);
         const TickPlan plan = schedule_.Tick(now);
         wakeInMs = plan.wakeInMs;
+        ArmMachine(now, plan.dueInMs);
         ApplyPlan(plan);
         KeepSnoozes();
     });
@@ -121,6 +133,26 @@ void Session::Arm(std::optional<qint64> wakeInMs)
         services_.waker.Cancel();
     else
         services_.waker.WakeIn(*wakeInMs + kTickPastBoundaryMs);
+}
+
+void Session::ArmMachine(const ClockReading& now, std::optional<qint64> dueInMs)
+{
+    std::optional<qint64> at;
+    if (dueInMs && settings_.values.wakeMachine) {
+        const qint64 nowMs = now.wall.toMSecsSinceEpoch();
+        // Whole seconds, so that the readings of two ticks agree.
+        const qint64 due = (nowMs + *dueInMs + 500) / 1000;
+        // Within the lead, the machine is still woken for the moment itself
+        // should it suspend meanwhile.
+        at = due - kMachineWakeLeadSecs > nowMs / 1000 ? due - kMachineWakeLeadSecs : due;
+    }
+    if (at == machineWakeAt_)
+        return;
+    machineWakeAt_ = at;
+    if (at)
+        services_.machineWaker.WakeAt(*at);
+    else
+        services_.machineWaker.Disarm();
 }
 
 void Session::ApplyPlan(const TickPlan& plan)
@@ -189,6 +221,7 @@ void Session::StopRing()
     emit RingingChanged();
     services_.inhibitor.Release();
     services_.ring.StopRing();
+    ringOutputNote_.clear();
     // Their text and their snooze go with the ring: a snooze offered after
     // the answer would bring back an alarm the user has answered.
     if (notifier_)
@@ -293,6 +326,8 @@ LocalNotification Session::WithRingState(LocalNotification notification) const
     if (notification.ringing && !ringFailure_.isEmpty()) {
         notification.alertBody += QStringLiteral("\n（铃声无法播放：%1）").arg(ringFailure_);
         notification.ringSilent = true;
+    } else if (notification.ringing && !ringOutputNote_.isEmpty()) {
+        notification.alertBody += QStringLiteral("\n（%1）").arg(ringOutputNote_);
     }
     return notification;
 }
@@ -301,13 +336,30 @@ void Session::RingFailed(const QString& reason)
 {
     Guarded([&] {
         ringFailure_ = reason;
-        if (reason.isEmpty())
-            return;
-        // Said again in the notifications on screen, which replace the first.
-        const QList<LocalNotification> ringing = schedule_.Ringing();
-        for (const LocalNotification& notice : ringing)
-            ShowNotice(notice);
+        if (!reason.isEmpty())
+            PresentRingingAgain();
     });
+}
+
+void Session::RingOutputNoted(const QString& note)
+{
+    Guarded([&] {
+        // Told as the ring starts; one that was stopped meanwhile has no
+        // notification left to say it in.
+        if (!Ringing())
+            return;
+        ringOutputNote_ = note;
+        if (!note.isEmpty())
+            PresentRingingAgain();
+    });
+}
+
+void Session::PresentRingingAgain()
+{
+    // The notifications on screen are replaced by the new ones.
+    const QList<LocalNotification> ringing = schedule_.Ringing();
+    for (const LocalNotification& notice : ringing)
+        ShowNotice(notice);
 }
 
 void Session::LoadSettings()
@@ -329,6 +381,13 @@ void Session::ApplySettings()
     schedule_.SetSnoozeMinutes(values.snoozeMinutes);
     schedule_.SetRingLimitMinutes(values.ringLimitMinutes);
     services_.ring.SetSound(values.ring);
+    services_.ring.SetLoudness({.volumePercent = values.ringVolumePercent,
+                                .fadeIn = values.ringFadeIn,
+                                .raiseQuietOutput = values.ringWhenMuted});
+    if (!values.wakeMachine && machineWakeAt_) {
+        machineWakeAt_.reset();
+        services_.machineWaker.Disarm();
+    }
     emit SettingsApplied(values);
     emit RingingChanged();
 }
@@ -344,6 +403,8 @@ void Session::ChangeSettings(const std::function<void(AlarmSettings&)>& change)
         return;
     settingsFile_.Save(settings_, values);
     settings_ = settingsFile_.Load();
+    // Waking the machine may have been turned on.
+    Replan();
 }
 
 QString Session::CheckSound(const QString& sound)
@@ -354,6 +415,11 @@ QString Session::CheckSound(const QString& sound)
 void Session::PreviewSound(const QString& sound)
 {
     services_.ring.Preview(sound);
+}
+
+QString Session::MachineWakeProblem() const
+{
+    return services_.machineWaker.Problem();
 }
 
 bool Session::LoginStartAvailable() const

@@ -14,6 +14,7 @@
 class Clock;
 class ListReadAhead;
 class LoginStart;
+class MachineWaker;
 class Notifier;
 class NotifierFactory;
 class Ring;
@@ -28,6 +29,7 @@ struct SessionServices
     NotifierFactory& notifiers;
     LoginStart& loginStart;
     Waker& waker;
+    MachineWaker& machineWaker;
     SleepInhibitor& inhibitor;
     ListPlace list;
     // Where the settings go when the list's folder takes no new file; empty:
@@ -51,6 +53,13 @@ public:
     // A tick lands this long after the second begins, so that the clock read
     // in it already shows the new second.
     static constexpr int kTickPastBoundaryMs = 5;
+    // A suspended machine is woken this long before what is due. A laptop
+    // takes a few seconds to resume, and its sound server about a second more
+    // to open the card again; the login manager lets a closed lid be for 30
+    // seconds after a resume before it suspends again, and the ring holds
+    // the lid from its start. Woken 15 seconds ahead, the ring sounds on
+    // time, inside that grace.
+    static constexpr qint64 kMachineWakeLeadSecs = 15;
 
     Session(SessionServices services, QObject* parent = nullptr);
     ~Session() override;
@@ -115,6 +124,9 @@ public:
     QString CheckSound(const QString& sound);
     void PreviewSound(const QString& sound);
 
+    // Why the machine cannot be woken for alarms; empty while it can be.
+    QString MachineWakeProblem() const;
+
     bool LoginStartAvailable() const;
     bool LoginStartEnabled() const;
     // False when the change could not be made.
@@ -138,17 +150,23 @@ Q_SIGNALS:
     void SettingsApplied(const AlarmSettings& values);
     // The waker went off while a window ticks: it is to tick now.
     void TickWanted();
+    void MachineWakeProblemChanged(const QString& problem);
 
 private:
     template <typename F> void Guarded(F&& body) noexcept;
     // The schedule's decision for one tick, each step on its own.
     void ApplyPlan(const TickPlan& plan);
     void Arm(std::optional<qint64> wakeInMs);
+    // Woken for what is due next, when the user lets the machine be woken.
+    void ArmMachine(const ClockReading& now, std::optional<qint64> dueInMs);
     void StartRing();
     AlarmSchedule::CountdownStep TickCountdown(qint64 nowMonotonicMs);
     void Woke();
     void ShowNotice(const LocalNotification& notification);
     void RingFailed(const QString& reason);
+    void RingOutputNoted(const QString& note);
+    // Presents the alarms ringing now again, with what is now known of the ring.
+    void PresentRingingAgain();
     // An alarm's notification says when its ring cannot be heard, and lets
     // the desktop's own sound be heard instead.
     LocalNotification WithRingState(LocalNotification notification) const;
@@ -172,4 +190,8 @@ private:
     quint64 keptSnoozeChanges_ = 0;
     // Why the ring cannot be heard, while it cannot.
     QString ringFailure_;
+    // What was found of the output the ring plays on, while it rings.
+    QString ringOutputNote_;
+    // The moment the machine is woken at, as last asked (UTC seconds).
+    std::optional<qint64> machineWakeAt_;
 };

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QSlider>
 #include <QTest>
 
 namespace {
@@ -51,7 +53,8 @@ TEST_F(SettingsWindowTest, ChoicesAreSavedBesideTheListAndTakeEffect)
 
     Choose(f.SettingsSheet->SnoozeBox, QStringLiteral("10分钟"));
     Choose(f.SettingsSheet->RingLimitBox, QStringLiteral("1分钟"));
-    EXPECT_EQ(Ini(), "ring=builtin\nring-limit-minutes=1\nsnooze-minutes=10\n");
+    EXPECT_EQ(Ini(), "ring=builtin\nring-limit-minutes=1\nsnooze-minutes=10\nwake-machine=yes\n"
+                     "ring-when-muted=yes\nring-volume-percent=100\nring-fade-in=no\n");
 
     f.Timer_SYSTIMETimer();
     TickAt(At(8, 0, 0));
@@ -80,8 +83,47 @@ TEST_F(SettingsWindowTest, ADamagedFileIsReportedOnceAndItsUnknownKeysKept)
     f.PageControl1->setCurrentWidget(f.SettingsSheet);
     EXPECT_EQ(f.SettingsSheet->SnoozeBox->currentText(), QStringLiteral("5分钟"));
     Choose(f.SettingsSheet->SnoozeBox, QStringLiteral("15分钟"));
-    EXPECT_EQ(Ini(), "snooze-minutes=15\nnext-version=yes\nring=builtin\nring-limit-minutes=0\n");
+    EXPECT_EQ(Ini(), "snooze-minutes=15\nnext-version=yes\nring=builtin\nring-limit-minutes=0\n"
+                     "wake-machine=yes\nring-when-muted=yes\nring-volume-percent=100\n"
+                     "ring-fade-in=no\n");
     EXPECT_EQ(errors.boxes.size(), 1);
+}
+
+// How loud the ring is, and whether the machine is woken: saved and applied;
+// where the machine cannot be woken, the page says why.
+TEST_F(SettingsWindowTest, LoudnessAndWakingAreChosenOnThePage)
+{
+    WriteDat(QByteArrayLiteral("08:00:00=a\r\n"));
+    clock.SetNow(At(7, 0, 0));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    EXPECT_TRUE(machineWaker.armedAt);
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    SettingsPage& page = *f.SettingsSheet;
+    EXPECT_EQ(page.VolumeSlider->value(), 100);
+    EXPECT_TRUE(page.RingWhenMutedBox->isChecked());
+    EXPECT_FALSE(page.FadeInBox->isChecked());
+    ASSERT_TRUE(page.WakeMachineBox->isChecked());
+
+    page.VolumeSlider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    page.FadeInBox->click();
+    page.RingWhenMutedBox->click();
+    EXPECT_EQ(ring.loudness, (RingLoudness{90, true, false}));
+    page.WakeMachineBox->click();
+    EXPECT_FALSE(machineWaker.armedAt);
+    EXPECT_TRUE(Ini().contains("ring-volume-percent=90\n")) << Ini().constData();
+    EXPECT_TRUE(Ini().contains("wake-machine=no\n")) << Ini().constData();
+    page.WakeMachineBox->click();
+    f.Timer_SYSTIMETimer();
+    EXPECT_TRUE(machineWaker.armedAt);
+
+    EXPECT_TRUE(page.WakeProblemLabel->isHidden());
+    machineWaker.Fail(QStringLiteral("没有唤醒电脑的权限"));
+    EXPECT_FALSE(page.WakeMachineBox->isEnabled());
+    EXPECT_FALSE(page.WakeMachineBox->isChecked());
+    EXPECT_FALSE(page.WakeProblemLabel->isHidden());
+    EXPECT_EQ(page.WakeProblemLabel->text(), QStringLiteral("无法唤醒电脑：没有唤醒电脑的权限"));
+    EXPECT_EQ(errors.boxes.size(), 0) << "said on the page, not in a box";
 }
 
 // 开机启动 on the page is the tray menu's switch, for desktops with no tray.

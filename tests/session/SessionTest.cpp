@@ -3,6 +3,7 @@
 #include "CorePrinters.h"
 #include "FakeClock.h"
 #include "FakeLoginStart.h"
+#include "FakeMachineWaker.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
 #include "FakeSleepInhibitor.h"
@@ -48,6 +49,7 @@ protected:
             .notifiers = notifiers,
             .loginStart = loginStart,
             .waker = waker,
+            .machineWaker = machineWaker,
             .inhibitor = inhibitor,
             .list = {.path = DatPath(),
                      .shown = {},
@@ -82,6 +84,7 @@ protected:
     FakeNotifierFactory notifiers;
     FakeLoginStart loginStart;
     FakeWaker waker;
+    FakeMachineWaker machineWaker;
     FakeSleepInhibitor inhibitor;
     QStringList failures;
     std::unique_ptr<Session> session;
@@ -228,6 +231,103 @@ TEST_F(SessionTest, TheMachineStaysAwakeWhileItRings)
     EXPECT_FALSE(ring.ringing);
     EXPECT_FALSE(inhibitor.held);
     EXPECT_EQ(inhibitor.taken, 3);
+}
+
+// The machine is woken a lead ahead of what is due next: an entry, a snooze,
+// the countdown's end; again whenever that changes, watched or not, and not
+// at all when nothing is due or the user does not want it.
+TEST_F(SessionTest, TheMachineIsWokenAheadOfWhatIsDue)
+{
+    const auto utc = [](const QDateTime& at) {
+        return at.toSecsSinceEpoch();
+    };
+    const qint64 lead = Session::kMachineWakeLeadSecs;
+    Session& s = Start("08:00:00=a\r\n", At(7, 0, 0));
+    s.Tick();
+    EXPECT_EQ(machineWaker.armedAt, utc(At(8, 0, 0)) - lead);
+
+    s.SetWatched(true);
+    const int arms = machineWaker.arms;
+    clock.Advance(1000);
+    s.Tick();
+    EXPECT_EQ(machineWaker.arms, arms) << "the same moment is not asked for again";
+
+    s.Add(u"07:30:00=b"_s);
+    s.Tick();
+    EXPECT_EQ(machineWaker.armedAt, utc(At(7, 30, 0)) - lead) << "an earlier entry";
+    s.StartCountdown(0, 10, 0);
+    s.Tick();
+    EXPECT_EQ(machineWaker.armedAt, utc(At(7, 10, 1)) - lead) << "the countdown's end";
+    s.StopCountdown();
+
+    // Within the lead, the moment itself.
+    clock.SetNow(At(7, 29, 50));
+    s.Tick();
+    EXPECT_EQ(machineWaker.armedAt, utc(At(7, 30, 0)));
+
+    clock.SetNow(At(7, 30, 0));
+    s.Tick();
+    emit notifiers.made->Snoozed(Presented().last().name);
+    s.Tick();
+    EXPECT_EQ(machineWaker.armedAt, utc(At(7, 35, 0)) - lead) << "the snooze";
+
+    s.ChangeSettings([](AlarmSettings& v) { v.wakeMachine = false; });
+    EXPECT_FALSE(machineWaker.armedAt);
+    s.Tick();
+    EXPECT_FALSE(machineWaker.armedAt) << "not woken once the user said no";
+    s.ChangeSettings([](AlarmSettings& v) { v.wakeMachine = true; });
+    s.Tick();
+    EXPECT_EQ(machineWaker.armedAt, utc(At(7, 35, 0)) - lead);
+
+    // Nothing due at all.
+    const QList<LocalNotification> before = Presented();
+    s.Remove(1);
+    s.Remove(0);
+    clock.SetNow(At(7, 35, 0));
+    s.Tick();
+    ASSERT_EQ(Presented().size(), before.size()) << "a snooze of an entry gone does not ring";
+    s.Tick();
+    EXPECT_FALSE(machineWaker.armedAt);
+}
+
+// What the machine cannot do is said, for the settings to show.
+TEST_F(SessionTest, WhyTheMachineCannotBeWokenIsPassedOn)
+{
+    Session& s = Start("08:00:00=a\r\n", At(7, 0, 0));
+    QSignalSpy problem(&s, &Session::MachineWakeProblemChanged);
+    machineWaker.Fail(u"没有唤醒电脑的权限"_s);
+    ASSERT_EQ(problem.count(), 1);
+    EXPECT_EQ(s.MachineWakeProblem(), u"没有唤醒电脑的权限"_s);
+}
+
+// A muted output found at the ring is said in the alarm's notification, and
+// the ring's loudness follows the settings.
+TEST_F(SessionTest, AMutedOutputIsSaidInTheAlarmsNotification)
+{
+    Session& s = Start("07:00:10=a\r\n07:00:20=b\r\n", At(7, 0, 0));
+    EXPECT_EQ(ring.outputRestores, 1) << "what a killed run left raised is put back at start";
+    s.ChangeSettings([](AlarmSettings& v) {
+        v.ringVolumePercent = 40;
+        v.ringFadeIn = true;
+        v.ringWhenMuted = false;
+    });
+    EXPECT_EQ(ring.loudness, (RingLoudness{40, true, false}));
+
+    WakeAt(At(7, 0, 10));
+    ring.ReportOutputNote(u"系统声音已静音"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Presented().size(), 2);
+    EXPECT_EQ(Presented()[1].name, Presented()[0].name) << "the same notification, replaced";
+    EXPECT_EQ(Presented()[1].alertBody, u"通知内容a\n（系统声音已静音）"_s);
+
+    // Told after the ring stopped: nothing is on screen to say it in.
+    s.StopRing();
+    ring.ReportOutputNote(u"系统声音已静音"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Presented().size(), 2);
+    WakeAt(At(7, 0, 20));
+    ASSERT_EQ(Presented().size(), 3);
+    EXPECT_EQ(Presented()[2].alertBody, u"通知内容b"_s) << "the note went with the last ring";
 }
 
 // A window that watches ticks the session itself: the waker only asks it to.

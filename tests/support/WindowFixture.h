@@ -7,6 +7,7 @@
 #include "FakeErrorSink.h"
 #include "FakeLauncher.h"
 #include "FakeLoginStart.h"
+#include "FakeMachineWaker.h"
 #include "FakeNotifier.h"
 #include "FakeRing.h"
 #include "FakeSleepInhibitor.h"
@@ -56,6 +57,7 @@ protected:
             .notifiers = notifiers,
             .loginStart = loginStart,
             .waker = waker,
+            .machineWaker = machineWaker,
             .inhibitor = inhibitor,
             .list = {.path = DatPath(),
                      .shown = {},
@@ -119,6 +121,7 @@ protected:
     FakeLoginStart loginStart;
     FakeTrayHost tray;
     FakeWaker waker;
+    FakeMachineWaker machineWaker;
     FakeSleepInhibitor inhibitor;
     FakeErrorSink errors;
     MessageBoxes realBoxes;
