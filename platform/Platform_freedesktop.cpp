@@ -9,6 +9,7 @@
 #include "PulseAudioRing.h"
 #include "RingSound.h"
 #include "Settings.h"
+#include "StateFolder.h"
 #include "TimerFdWaker.h"
 #include "Unit_Shortcuts.h"
 
@@ -71,7 +72,11 @@ public:
 
 std::unique_ptr<Ring> CreateRing()
 {
-    return std::make_unique<PulseAudioRing>(QStringLiteral(":/ring/ring.wav"));
+    // One for the user, not one for each list: the outputs are the user's,
+    // whichever copy of the program raised one.
+    return std::make_unique<PulseAudioRing>(QStringLiteral(":/ring/ring.wav"),
+                                            PulseAudioRing::kLibrary,
+                                            StateFolder() + QStringLiteral("/raised-output.json"));
 }
 
 std::unique_ptr<NotifierFactory> CreateNotifierFactory()

@@ -5,8 +5,9 @@
 #include "RingClipChoice.h"
 #include "RingSound.h"
 
-PulseAudioRing::PulseAudioRing(QString clipPath, std::string library)
-    : clipPath_(std::move(clipPath)), libraryName_(std::move(library))
+PulseAudioRing::PulseAudioRing(QString clipPath, std::string library, QString outputStatePath)
+    : clipPath_(std::move(clipPath)), libraryName_(std::move(library)),
+      output_(std::move(outputStatePath))
 {}
 
 PulseAudioRing::~PulseAudioRing()
@@ -14,7 +15,8 @@ PulseAudioRing::~PulseAudioRing()
     {
         const std::lock_guard lock(mutex_);
         quit_ = true;
-        session_.reset();
+        // Put back before the thread ends.
+        EndSession();
     }
     wake_.notify_one();
     if (thread_.joinable()) {
@@ -28,6 +30,18 @@ void PulseAudioRing::Wake()
         thread_ = std::thread(&PulseAudioRing::Run, this);
     }
     wake_.notify_one();
+}
+
+void PulseAudioRing::EndSession()
+{
+    if (!session_) {
+        return;
+    }
+    if (std::optional<RaisedOutput> raised = session_->End()) {
+        toRestore_ = std::move(raised);
+        Wake();
+    }
+    session_.reset();
 }
 
 void PulseAudioRing::PrepareRing()
@@ -58,7 +72,8 @@ void PulseAudioRing::StopRing()
     ringing_ = false;
     previewWanted_.reset();
     ++stops_;
-    session_.reset();
+    EndSession();
+    output_.Ended();
     // The next ring reads its sound afresh: the file may have changed.
     ringClip_.reset();
     ringClipSound_.clear();
@@ -102,7 +117,8 @@ void PulseAudioRing::Run()
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto asked = [this] {
-            return quit_ || playWanted_ || prepareWanted_ || previewWanted_.has_value();
+            return quit_ || playWanted_ || prepareWanted_ || previewWanted_.has_value() ||
+                   toRestore_.has_value() || restoreLeftWanted_;
         };
         // A ring that is wanted is looked after while it lasts: tried again
         // when it has lost its server.
@@ -117,8 +133,28 @@ void PulseAudioRing::Run()
         } else {
             wake_.wait(lock, asked);
         }
+        // Before any ring that comes next, which looks at the output afresh.
+        if (toRestore_ && library_) {
+            RaisedOutput raised = std::move(*toRestore_);
+            toRestore_.reset();
+            lock.unlock();
+            raised.Restore(*library_);
+            lock.lock();
+            continue;
+        }
         if (quit_) {
             return;
+        }
+        if (restoreLeftWanted_) {
+            restoreLeftWanted_ = false;
+            // The library is loaded only when there is something to put back.
+            lock.unlock();
+            std::optional<RaisedOutput> left = RaisedOutput::Load(output_.StatePath());
+            lock.lock();
+            if (left && !toRestore_) {
+                toRestore_ = std::move(left);
+            }
+            continue;
         }
         if (!loaded_) {
             // Without the lock: a stop must not wait for the disk.
@@ -135,6 +171,11 @@ void PulseAudioRing::Run()
                 reports_.Failed(RingFailure::NoLibrary, loadError_.c_str());
             }
             continue;
+        }
+        if (toRestore_) {
+            // Without the library nothing was raised here; what another copy
+            // left stays for one that has it.
+            toRestore_.reset();
         }
 
         const bool play = playWanted_ || retry;
@@ -166,14 +207,18 @@ void PulseAudioRing::Run()
         } else if (play && !ringClip_) {
             reports_.Failed(RingFailure::NoClip, qPrintable(clipPath_));
         } else if (play) {
-            if (!session_ || session_->Clip() != ringClip_ || !session_->Play()) {
+            if (!session_ || session_->Clip() != ringClip_ || !session_->Play(loudness_)) {
+                // The same ring goes on: what its output was raised to stays.
+                std::optional<RaisedOutput> raised = session_ ? session_->End() : std::nullopt;
                 session_.reset();
-                session_ = PulseRingSession::Start(*library_, ringClip_, reports_, Kind::Ring);
+                session_ = PulseRingSession::Start(*library_, ringClip_, reports_, output_,
+                                                   Kind::Ring, loudness_, std::move(raised));
             }
         } else if (prepare && !ringing_ && ringClip_ &&
                    (!session_ || !session_->Alive() || session_->Clip() != ringClip_)) {
-            session_.reset();
-            session_ = PulseRingSession::Start(*library_, ringClip_, reports_, Kind::Readied);
+            EndSession();
+            session_ = PulseRingSession::Start(*library_, ringClip_, reports_, output_,
+                                               Kind::Readied, loudness_);
         }
 
         if (previewWanted_ && library_ && !ringing_) {
@@ -187,15 +232,31 @@ void PulseAudioRing::Run()
             if (stops != stops_ || ringing_ || previewWanted_ || !clip) {
                 continue;
             }
-            session_.reset();
-            session_ = PulseRingSession::Start(*library_, std::move(clip), reports_, Kind::Preview);
+            EndSession();
+            session_ = PulseRingSession::Start(*library_, std::move(clip), reports_, output_,
+                                               Kind::Preview, loudness_);
         }
         previewWanted_.reset();
     }
 }
 
-void PulseAudioRing::SetLoudness(const RingLoudness& /*loudness*/) {}
+void PulseAudioRing::SetLoudness(const RingLoudness& loudness)
+{
+    const std::lock_guard lock(mutex_);
+    loudness_ = loudness;
+}
 
-void PulseAudioRing::SetOutputNoteHandler(std::function<void(const QString& note)> /*handler*/) {}
+void PulseAudioRing::SetOutputNoteHandler(std::function<void(const QString& note)> handler)
+{
+    output_.SetHandler(std::move(handler));
+}
 
-void PulseAudioRing::RestoreOutput() {}
+void PulseAudioRing::RestoreOutput()
+{
+    const std::lock_guard lock(mutex_);
+    if (output_.StatePath().isEmpty()) {
+        return;
+    }
+    restoreLeftWanted_ = true;
+    Wake();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PulseOutput.h"
 #include "Ring.h"
 #include "RingReconnection.h"
 #include "RingReports.h"
@@ -29,14 +30,18 @@ class PulseRingSession;
 // the ring when it is readied: an alarm's notification never waits for the
 // sound server, and its sound waits only for its stream. A ring that loses
 // its server is tried again, soon and then at a steady pace, until it is
-// heard or stopped.
+// heard or stopped. An output a ring raised is put back by that thread too,
+// after the stop, so a stop never waits for the server.
 class PulseAudioRing final : public Ring
 {
 public:
     static constexpr const char* kLibrary = "libpulse.so.0";
 
-    // Nothing is read, loaded or started here.
-    explicit PulseAudioRing(QString clipPath, std::string library = kLibrary);
+    // Nothing is read, loaded or started here. An output raised for a ring
+    // is kept in outputStatePath until it is put back; without one, quiet
+    // outputs are told of and never raised.
+    explicit PulseAudioRing(QString clipPath, std::string library = kLibrary,
+                            QString outputStatePath = {});
     ~PulseAudioRing() override;
     PulseAudioRing(const PulseAudioRing&) = delete;
     PulseAudioRing& operator=(const PulseAudioRing&) = delete;
@@ -58,12 +63,15 @@ private:
     void Run();
     // Under mutex_.
     void Wake();
+    // Ends the session there is, and has what it raised put back; under mutex_.
+    void EndSession();
     // The wanted ring as the ring's thread finds it; under mutex_.
     RingReconnection::Connection RingConnection() const;
 
     const QString clipPath_;
     const std::string libraryName_;
     RingReports reports_;
+    OutputCare output_;
     std::mutex mutex_;
     std::condition_variable wake_;
     // What the callers ask of the ring's thread, under mutex_.
@@ -73,6 +81,11 @@ private:
     bool ringing_ = false;
     std::optional<QString> previewWanted_;
     QString sound_;
+    RingLoudness loudness_;
+    // What the ring's thread is to put back next: an output raised by a ring
+    // that ended, or one a killed program left.
+    std::optional<RaisedOutput> toRestore_;
+    bool restoreLeftWanted_ = false;
     // Counts StopRing, so that what was read meanwhile is not used.
     std::uint64_t stops_ = 0;
     bool quit_ = false;

@@ -2,6 +2,8 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -16,10 +18,18 @@
     X(context_connect)                                                                             \
     X(context_disconnect)                                                                          \
     X(context_errno)                                                                               \
+    X(context_get_sink_info_by_index)                                                              \
     X(context_get_state)                                                                           \
     X(context_new_with_proplist)                                                                   \
+    X(context_set_sink_input_volume)                                                               \
+    X(context_set_sink_mute_by_name)                                                               \
+    X(context_set_sink_volume_by_name)                                                             \
     X(context_set_state_callback)                                                                  \
     X(context_unref)                                                                               \
+    X(mainloop_free)                                                                               \
+    X(mainloop_get_api)                                                                            \
+    X(mainloop_iterate)                                                                            \
+    X(mainloop_new)                                                                                \
     X(operation_unref)                                                                             \
     X(proplist_free)                                                                               \
     X(proplist_new)                                                                                \
@@ -28,6 +38,8 @@
     X(stream_disconnect)                                                                           \
     X(stream_drain)                                                                                \
     X(stream_flush)                                                                                \
+    X(stream_get_device_index)                                                                     \
+    X(stream_get_index)                                                                            \
     X(stream_get_state)                                                                            \
     X(stream_new_with_proplist)                                                                    \
     X(stream_set_state_callback)                                                                   \

@@ -19,27 +19,43 @@ constexpr const char* kMediaRole = "alarm";
 } // namespace
 
 PulseRingSession::PulseRingSession(const PulseLibrary& pa, std::shared_ptr<const WaveClip> clip,
-                                   RingReports& reports, Kind kind)
-    : pa_(pa), clip_(std::move(clip)), format_(StreamFormat(*clip_)), reports_(reports), kind_(kind)
-{}
+                                   RingReports& reports, OutputCare& care, Kind kind,
+                                   const RingLoudness& loudness)
+    : pa_(pa), clip_(std::move(clip)), format_(StreamFormat(*clip_)), reports_(reports),
+      kind_(kind), loudness_(loudness), output_(pa, care)
+{
+    // A preview is heard as the ring will be once it has faded in.
+    if (kind_ == Kind::Preview) {
+        loudness_.fadeIn = false;
+    }
+}
 
 PulseRingSession::~PulseRingSession()
 {
-    if (loop_ == nullptr) {
-        return;
+    End();
+}
+
+std::optional<RaisedOutput> PulseRingSession::End()
+{
+    if (loop_ != nullptr) {
+        // Joins the loop thread; from here on nothing else touches the connection.
+        pa_.threaded_mainloop_stop(loop_);
+        Disconnect();
+        pa_.threaded_mainloop_free(loop_);
+        loop_ = nullptr;
     }
-    // Joins the loop thread; from here on nothing else touches the connection.
-    pa_.threaded_mainloop_stop(loop_);
-    Disconnect();
-    pa_.threaded_mainloop_free(loop_);
+    return output_.Take();
 }
 
 std::unique_ptr<PulseRingSession> PulseRingSession::Start(const PulseLibrary& pa,
                                                           std::shared_ptr<const WaveClip> clip,
-                                                          RingReports& reports, Kind kind)
+                                                          RingReports& reports, OutputCare& care,
+                                                          Kind kind, const RingLoudness& loudness,
+                                                          std::optional<RaisedOutput> raised)
 {
     std::unique_ptr<PulseRingSession> session(
-        new PulseRingSession(pa, std::move(clip), reports, kind));
+        new PulseRingSession(pa, std::move(clip), reports, care, kind, loudness));
+    session->output_.Keep(std::move(raised));
     session->loop_ = pa.threaded_mainloop_new();
     if (session->loop_ == nullptr) {
         session->Fail(RingFailure::Unreachable, pa.strerror(PA_ERR_INTERNAL));
@@ -100,7 +116,7 @@ void PulseRingSession::Disconnect()
     }
 }
 
-bool PulseRingSession::Play()
+bool PulseRingSession::Play(const RingLoudness& loudness)
 {
     if (loop_ == nullptr) {
         return false;
@@ -111,6 +127,7 @@ bool PulseRingSession::Play()
         position_ = 0;
         if (kind_ == Kind::Readied) {
             kind_ = Kind::Ring;
+            loudness_ = loudness;
             if (pa_.context_get_state(context_) == PA_CONTEXT_READY) {
                 OpenStream();
             }
@@ -195,7 +212,13 @@ void PulseRingSession::OpenStream()
     buffer.prebuf = static_cast<uint32_t>(-1);
     buffer.minreq = static_cast<uint32_t>(-1);
     buffer.fragsize = static_cast<uint32_t>(-1);
-    if (pa_.stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
+    // Set here, the stream's volume is not replaced by one the server kept
+    // for alarms.
+    volume_ = RingStreamVolume(loudness_, 0);
+    pa_cvolume volume;
+    volume.channels = format_.channels;
+    std::fill(volume.values, volume.values + volume.channels, volume_);
+    if (pa_.stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, &volume,
                                     nullptr) < 0) {
         Fail(RingFailure::Refused, pa_.strerror(pa_.context_errno(context_)));
     }
@@ -209,6 +232,8 @@ void PulseRingSession::OnStreamState(pa_stream* stream, void* userdata)
     case PA_STREAM_READY:
         if (session->kind_ == Kind::Ring) {
             session->reports_.Heard();
+            session->output_.Examine(session->context_, stream,
+                                     session->loudness_.raiseQuietOutput);
         }
         break;
     case PA_STREAM_FAILED:
@@ -225,6 +250,7 @@ void PulseRingSession::OnWritable(pa_stream* stream, size_t bytes, void* userdat
     const PulseLibrary& pa = session->pa_;
     const QByteArray& pcm = session->clip_->pcm;
     bytes -= bytes % FrameSize(session->format_);
+    const size_t asked = bytes;
     while (bytes > 0 && !session->ended_) {
         const size_t chunk = std::min(bytes, size_t(pcm.size()) - session->position_);
         if (pa.stream_write(stream, pcm.constData() + session->position_, chunk, nullptr, 0,
@@ -242,6 +268,28 @@ void PulseRingSession::OnWritable(pa_stream* stream, size_t bytes, void* userdat
                 pa.operation_unref(drain);
             }
         }
+    }
+    session->Fade(asked - bytes);
+}
+
+void PulseRingSession::Fade(size_t written)
+{
+    written_ += written;
+    if (!loudness_.fadeIn || stream_ == nullptr) {
+        return;
+    }
+    const double seconds = double(written_) / double(FrameSize(format_) * format_.rate);
+    const pa_volume_t volume = RingStreamVolume(loudness_, seconds);
+    if (volume == volume_) {
+        return;
+    }
+    volume_ = volume;
+    pa_cvolume volumes;
+    volumes.channels = format_.channels;
+    std::fill(volumes.values, volumes.values + volumes.channels, volume);
+    if (pa_operation* operation = pa_.context_set_sink_input_volume(
+            context_, pa_.stream_get_index(stream_), &volumes, nullptr, nullptr)) {
+        pa_.operation_unref(operation);
     }
 }
 
