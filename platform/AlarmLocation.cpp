@@ -1,6 +1,7 @@
 #include "AlarmLocation.h"
 
 #include "ExecutableFolder.h"
+#include "StateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,7 @@ AlarmListLocation LocateAlarmList(const ExecutableFolder& executable, const QStr
     if (!executable.Found())
         location.note = QStringLiteral("找不到程序所在的文件夹（%1），提醒列表改存于 %2。")
                             .arg(executable.Error(), dataFile);
-    if (!QDir().mkpath(dataFolder)) {
+    if (!MakeFolders(dataFolder)) {
         location.note = QStringLiteral("无法创建文件夹 %1，提醒列表无法保存。").arg(dataFolder);
         return location;
     }

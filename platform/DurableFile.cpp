@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include "AppError.h"
+#include "StateFolder.h"
 #include "SystemReason.h"
 
 #include <QDir>
@@ -334,7 +335,7 @@ FileVersion WriteFileDurably(const QString& path, const QByteArray& bytes, const
     const QByteArray copyName = QFile::encodeName(copyPath);
     if (!copyPath.isEmpty()) {
         const QString folder = QFileInfo(copyPath).absolutePath();
-        if (!QDir().mkpath(folder))
+        if (!MakeFolders(folder))
             throw FileFailure{QStringLiteral("Cannot create folder \"%1\"").arg(folder)};
         ReplaceAtomically(copyName, InPlaceSaveCopy(target, bytes, old), nullptr,
                           QByteArray(copyName + ".part"));

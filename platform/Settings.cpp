@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DurableFile.h"
+#include "StateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ void SettingsFile::Save(const SettingsText& read, const AlarmSettings& values)
             throw StateSaveError(path, failure.Reason());
     }
     // The list's folder takes no new file: the settings go to the config folder.
-    QDir().mkpath(QFileInfo(inConfig_).absolutePath());
+    MakeFolders(QFileInfo(inConfig_).absolutePath());
     try {
         WriteFileDurably(inConfig_, bytes);
     } catch (const FileFailure& failure) {

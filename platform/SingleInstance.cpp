@@ -2,6 +2,7 @@
 
 #include "LocalSocket.h"
 #include "Product.h"
+#include "StateFolder.h"
 #include "SystemReason.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,30 +22,23 @@
 
 namespace {
 
-QString FolderOf(const QString& alarmFilePath)
-{
-    return QFileInfo(alarmFilePath).absolutePath();
-}
-
-// The same file reached through another path (a link, "..", a descriptor of
-// its folder) is the same key: the folder's identity, not its name.
+// The same file reached through another path (a link, "..") is the same
+// key. The machine is part of it: a home shared between machines holds one
+// state folder, and a copy on another machine is no copy of this one.
 QByteArray AlarmFileIdentity(const QString& alarmFilePath)
 {
     const QFileInfo file(alarmFilePath);
-    struct stat folder = {};
-    if (::stat(QFile::encodeName(file.absolutePath()).constData(), &folder) == 0)
-        return QByteArray::number(quint64(folder.st_dev)) + ':' +
-               QByteArray::number(quint64(folder.st_ino)) + '/' +
-               QFile::encodeName(file.fileName());
     const QString canonical = QFileInfo(file.absolutePath()).canonicalFilePath();
-    return QFile::encodeName((canonical.isEmpty() ? file.absolutePath() : canonical) +
-                             QLatin1Char('/') + file.fileName());
+    const QString folder = canonical.isEmpty() ? QDir::cleanPath(file.absolutePath()) : canonical;
+    return QSysInfo::machineUniqueId() + '\n' +
+           QFile::encodeName(folder + QLatin1Char('/') + file.fileName());
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFolder, QObject* parent)
-    : QObject(parent), alarmFilePath_(alarmFilePath), runtime_(std::move(runtimeFolder))
+    : QObject(parent), alarmFilePath_(alarmFilePath), runtime_(std::move(runtimeFolder)),
+      stateFolder_(StateFolder())
 {
     if (runtime_.isEmpty())
         runtime_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -54,11 +49,15 @@ SingleInstance::SingleInstance(const QString& alarmFilePath, QString runtimeFold
 
 SingleInstance::~SingleInstance()
 {
-    // The socket goes before the folder's lock: a copy that takes the lock at
-    // once must not find its own socket removed.
+    // The socket goes before the lock: a copy that takes the lock at once
+    // must not find its own socket removed.
     server_.reset();
-    if (folderDescriptor_ >= 0)
-        ::close(folderDescriptor_);
+    // Removed while still held: a copy that opened it meanwhile sees it gone
+    // once it has the lock, and makes a new one.
+    if (lockDescriptor_ >= 0) {
+        ::unlink(QFile::encodeName(LockPath()).constData());
+        ::close(lockDescriptor_);
+    }
 }
 
 QString SingleInstance::ServerName() const
@@ -71,53 +70,83 @@ QString SingleInstance::ServerName() const
     return key_ + QStringLiteral("-uid") + QString::number(getuid());
 }
 
+QString SingleInstance::LockPath() const
+{
+    return stateFolder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock");
+}
+
 SingleInstance::Role SingleInstance::Claim()
 {
-    switch (LockListFolder()) {
-    case FolderLock::Taken:
+    switch (LockInStateFolder()) {
+    case Lock::Taken:
         Listen();
         return Role::First;
-    case FolderLock::Held:
+    case Lock::Held:
         if (AskToShow(ServerName(), answerWait_))
             return Role::Another;
         error_ = QStringLiteral("another copy holds %1 and cannot be reached from here")
                      .arg(alarmFilePath_);
         return Role::Busy;
-    case FolderLock::Unavailable:
+    case Lock::Unavailable:
         break;
     }
     return ClaimInRuntimeFolder();
 }
 
-// Only one list lives in a folder, so the folder's lock is the list's. It
-// works for every user who may read the folder, whatever their runtime
-// folder, and the kernel drops it when the holder dies.
-SingleInstance::FolderLock SingleInstance::LockListFolder()
+// A lock in a folder of the user's alone, on a file only they may open: it
+// holds across their sessions, and the kernel drops it when the holder dies.
+// A lock on the list's own folder would be open to anyone who may read it.
+SingleInstance::Lock SingleInstance::LockInStateFolder()
 {
-    const QString folder = FolderOf(alarmFilePath_);
-    folderDescriptor_ =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor_ < 0) {
-        error_ = QStringLiteral("cannot open %1: %2").arg(folder, SystemReason(errno));
-        return FolderLock::Unavailable;
+    if (!MakeOwnFolder(stateFolder_)) {
+        error_ =
+            QStringLiteral("cannot keep a lock in %1: %2").arg(stateFolder_, SystemReason(errno));
+        return Lock::Unavailable;
     }
-    if (::flock(folderDescriptor_, LOCK_EX | LOCK_NB) == 0)
-        return FolderLock::Taken;
-    const int error = errno;
-    ::close(folderDescriptor_);
-    folderDescriptor_ = -1;
-    if (error == EWOULDBLOCK)
-        return FolderLock::Held;
-    // Some network file systems lock only files open for writing.
-    error_ = QStringLiteral("cannot lock %1: %2").arg(folder, SystemReason(error));
-    return FolderLock::Unavailable;
+    const QString path = LockPath();
+    const QByteArray name = QFile::encodeName(path);
+    // A copy that ends removes its lock file; one opened just before is made
+    // anew.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd =
+            ::open(name.constData(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) {
+            error_ = QStringLiteral("cannot open %1: %2").arg(path, SystemReason(errno));
+            return Lock::Unavailable;
+        }
+        struct stat opened = {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+            ::close(fd);
+            error_ = QStringLiteral("%1 is not a file of this user's own").arg(path);
+            return Lock::Unavailable;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Lock::Held;
+            // Some network file systems lock nothing.
+            error_ = QStringLiteral("cannot lock %1: %2").arg(path, SystemReason(error));
+            return Lock::Unavailable;
+        }
+        struct stat there = {};
+        if (::stat(name.constData(), &there) == 0 && there.st_dev == opened.st_dev &&
+            there.st_ino == opened.st_ino) {
+            lockDescriptor_ = fd;
+            return Lock::Taken;
+        }
+        ::close(fd);
+    }
+    error_ = QStringLiteral("cannot lock %1: it keeps being replaced").arg(path);
+    return Lock::Unavailable;
 }
 
-// Where the folder cannot be locked, a lock in the runtime folder still keeps
-// this user's second copy away.
+// Where the state folder cannot hold the lock, a lock in the runtime folder
+// still keeps this user's second copy away.
 SingleInstance::Role SingleInstance::ClaimInRuntimeFolder()
 {
-    if (runtime_.isEmpty() || !QDir().mkpath(runtime_)) {
+    if (runtime_.isEmpty() || !MakeOwnFolder(runtime_)) {
         error_ += QStringLiteral("; no runtime folder for the instance lock");
         return Role::Failed;
     }
@@ -143,8 +172,9 @@ SingleInstance::Role SingleInstance::ClaimInRuntimeFolder()
 
 void SingleInstance::Listen()
 {
-    if (runtime_.isEmpty() || !QDir().mkpath(runtime_)) {
-        error_ = QStringLiteral("no runtime folder to listen in");
+    // Only this user may enter the folder the socket is in.
+    if (runtime_.isEmpty() || !MakeOwnFolder(runtime_)) {
+        error_ = QStringLiteral("no runtime folder of this user's own to listen in");
         return;
     }
     auto server = std::make_unique<LocalServer>();

@@ -1,6 +1,7 @@
 #include "SnoozeStore.h"
 
 #include "DurableFile.h"
+#include "StateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ void SaveSnoozes(const QString& path, const KeptSnoozes& kept)
             throw StateSaveError(path, file.errorString());
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MakeFolders(QFileInfo(path).absolutePath());
     try {
         WriteFileDurably(path, WriteSnoozes(kept));
     } catch (const FileFailure& failure) {

@@ -1,19 +1,7 @@
 #include "StateFolder.h"
 
-#include "Product.h"
-
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-
-QString StateFolder()
-{
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // XDG base directories must be absolute paths; anything else is ignored.
-    if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + u'/' + Product::Name();
-}
 
 QString StateFileFor(const QString& listPath, const QString& kind, const QString& suffix)
 {

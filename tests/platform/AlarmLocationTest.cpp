@@ -225,6 +225,27 @@ TEST_F(ExecutableFolderTest, WithoutTheExecutablesFolderTheListLivesInTheDataFol
     EXPECT_FALSE(nowhere.note.isEmpty());
 }
 
+// The data folder and whatever is missing on the way to it are made for the
+// user alone, as the XDG base directories ask; a folder already there keeps
+// its mode.
+TEST_F(ExecutableFolderTest, TheDataFolderIsMadeForTheUserAlone)
+{
+    const ExecutableFolder folder(QFile::encodeName(root_.filePath(QStringLiteral("gone"))));
+    const QString home = root_.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
+    const QString data = home + QStringLiteral("/.local/share/Vellidor");
+    ASSERT_EQ(LocateAlarmList(folder, data, kMark).folder, AlarmFolder::Data);
+    const auto mode = [](const QString& path) {
+        struct stat info = {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(home), 0755u);
+    for (const char* made : {"/.local", "/.local/share", "/.local/share/Vellidor"})
+        EXPECT_EQ(mode(home + QLatin1String(made)), 0700u) << made;
+}
+
 // The same folder that a portable copy writes its list into: marked by the
 // install, the copy keeps the list in the data folder instead, and carries
 // over, byte for byte, a list it kept beside itself before it was marked.
