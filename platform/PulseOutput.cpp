@@ -225,7 +225,7 @@ QString OutputNote(const OutputLevel& found, bool raised)
     }
     const QString what =
         found.muted ? QStringLiteral("系统声音已静音")
-                    : QStringLiteral("系统音量过低（%1%）").arg(Percent(Loudest(found.volume)));
+                    : QStringLiteral("系统音量只有%1%").arg(Percent(Loudest(found.volume)));
     if (!raised) {
         return what + QStringLiteral("，铃声可能听不到");
     }

@@ -75,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
               {}},
         Found{"MutedKeepsItsVolume", Level(true, {kFull / 4, kFull / 3}), true,
               "系统声音已静音，已为响铃临时打开", Level(false, {kFull / 4, kFull / 3})},
-        Found{"FivePercent", Level(false, {3277, 2949}), true,
-              "系统音量过低（5%），已为响铃临时调高", Level(false, {kFull, kFull})},
-        Found{"ZeroNotRaised", Level(false, {0}), false, "系统音量过低（0%），铃声可能听不到", {}},
+        Found{"FivePercent", Level(false, {3277, 2949}), true, "系统音量只有5%，已为响铃临时调高",
+              Level(false, {kFull, kFull})},
+        Found{"ZeroNotRaised", Level(false, {0}), false, "系统音量只有0%，铃声可能听不到", {}},
         // The loudest channel decides: one side may be turned down on purpose.
         Found{"OneChannelHeard", Level(false, {0, kFull / 10}), false, "", {}},
         Found{"JustBelowATenth", Level(false, {kFull / 10 - 1, kFull / 10 - 1}), true,
-              "系统音量过低（10%），已为响铃临时调高", Level(false, {kFull, kFull})},
+              "系统音量只有10%，已为响铃临时调高", Level(false, {kFull, kFull})},
         Found{"Full", Level(false, {kFull, kFull}), true, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
