@@ -29,7 +29,7 @@ constexpr int kEndWaitMs = 1000;
 
 QString Missing(const QString& path)
 {
-    return QStringLiteral("找不到唤醒电脑的助手程序 %1")
+    return QStringLiteral("找不到唤醒助手程序 %1")
         .arg(path.isEmpty() ? QStringLiteral(VELLIDOR_WAKE_HELPER_NAME) : path);
 }
 
@@ -38,14 +38,14 @@ QString Unavailable(const QString& path, const QString& rest)
 {
     const QString error = rest.section(u' ', 0, 0);
     if (error == u"EPERM") {
-        return QStringLiteral("没有唤醒电脑的权限：助手程序 %1 没有 CAP_WAKE_ALARM 能力"
-                              "（安装软件包时会设置它）")
+        return QStringLiteral("唤醒助手程序 %1 没有唤醒电脑的权限（CAP_WAKE_ALARM），"
+                              "安装软件包时会设置它")
             .arg(path);
     }
     if (error == u"EINVAL" || error == u"ENODEV" || error == u"EOPNOTSUPP" || error == u"ENOTSUP") {
         return QStringLiteral("这台电脑没有能唤醒它的闹钟定时器（%1）").arg(rest);
     }
-    return QStringLiteral("无法取得唤醒电脑的定时器（%1）").arg(rest);
+    return QStringLiteral("无法取得闹钟定时器（%1）").arg(rest);
 }
 
 } // namespace
@@ -129,7 +129,7 @@ bool HelperMachineWaker::Start()
     connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart || !helper_)
             return;
-        SetProblem(QStringLiteral("无法启动唤醒电脑的助手程序 %1（%2）")
+        SetProblem(QStringLiteral("无法启动唤醒助手程序 %1（%2）")
                        .arg(helperPath_, helper_->errorString()));
         helper_->deleteLater();
         helper_ = nullptr;
@@ -163,7 +163,7 @@ void HelperMachineWaker::Answered(const QString& line)
         explained_ = true;
         SetProblem(Unavailable(helperPath_, rest));
     } else if (Is(word, kWakeFailed)) {
-        SetProblem(QStringLiteral("无法设定唤醒电脑的时间（%1）").arg(rest));
+        SetProblem(QStringLiteral("无法设定唤醒时间（%1）").arg(rest));
     } else if (Is(word, kWakeRefused)) {
         // Only this program writes to it: a command refused is a fault here.
         qWarning("%s refused a command: %s", VELLIDOR_WAKE_HELPER_NAME, qPrintable(rest));
@@ -177,7 +177,7 @@ void HelperMachineWaker::Ended()
         const QString how = helper_->exitStatus() == QProcess::CrashExit
                                 ? QStringLiteral("崩溃")
                                 : QStringLiteral("退出码 %1").arg(helper_->exitCode());
-        SetProblem(QStringLiteral("唤醒电脑的助手程序意外结束（%1）").arg(how));
+        SetProblem(QStringLiteral("唤醒助手程序意外结束（%1）").arg(how));
     }
     helper_->deleteLater();
     helper_ = nullptr;

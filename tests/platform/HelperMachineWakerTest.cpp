@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("echo 'unavailable EPERM timerfd_create: Operation not permitted'\n"
                                "exit 1"),
                 {QStringLiteral("没有唤醒电脑的权限"), QStringLiteral("CAP_WAKE_ALARM"),
-                 QStringLiteral("安装软件包时会设置")}},
+                 QStringLiteral("安装软件包时会设置它")}},
         EndCase{"NoAlarmTimer",
                 QStringLiteral("echo 'unavailable EINVAL timerfd_create: Invalid argument'\n"
                                "exit 1"),
@@ -243,7 +243,7 @@ TEST_F(FakeHelperTest, AHelperThatIsNotThereOrCannotRunIsSaidOnce)
         EXPECT_EQ(waker.Problem(), QString()) << "known before it was tried";
         waker.WakeAt(Now() + 3600);
         ASSERT_EQ(problems.size(), 1);
-        EXPECT_TRUE(waker.Problem().startsWith(u"找不到唤醒电脑的助手程序"))
+        EXPECT_TRUE(waker.Problem().startsWith(u"找不到唤醒助手程序"))
             << waker.Problem().toStdString();
         EXPECT_TRUE(waker.Problem().contains(c.problemSays)) << waker.Problem().toStdString();
         waker.WakeAt(Now() + 7200);
