@@ -4,8 +4,11 @@
 # /usr/share, and software centres find the program. Started from its menu
 # entry's Exec line on the private desktop, the program keeps an added alarm
 # in the user's data folder, never beside itself (root could write there).
-# Purged, it leaves no file of the package behind, and the launcher and login
-# entry it wrote in the home are skipped by desktops.
+# Installed, its helper that wakes the machine holds the capability to set
+# the kernel's alarm timer, and the program started from the menu starts
+# that helper. Purged, it leaves no file of the package behind (the helper
+# and its capability with it), and the launcher and login entry it wrote in
+# the home are skipped by desktops.
 # Installing and purging need root, and a machine where no other copy of the
 # package is installed; elsewhere the package is unpacked into a folder and
 # the same checks run on that, which is said.
@@ -15,6 +18,8 @@
 source "$(dirname "$0")/../desktop/lib.sh"
 # shellcheck source=install-lib.sh
 source "$(dirname "$0")/install-lib.sh"
+# shellcheck source=../desktop/wake-lib.sh
+source "$(dirname "$0")/../desktop/wake-lib.sh"
 
 debs=("${VELLIDOR_PACKAGE_DIR:-}"/vellidor_*_*.deb)
 [[ ${#debs[@]} == 1 && -f "${debs[0]}" ]] || fail "want one package in '${VELLIDOR_PACKAGE_DIR:-}', found: ${debs[*]}"
@@ -51,10 +56,11 @@ purge() {
 trap 'status=$?; purge; (exit "$status"); case_end' EXIT
 
 # What the package's control says it needs: the libraries found by their
-# shared-library dependencies, and the sound server's client and the sound
-# file decoder, opened when the ring needs them and so named by hand.
+# shared-library dependencies, the sound server's client and the sound file
+# decoder, opened when the ring needs them and so named by hand, and setcap
+# for the wake helper's capability.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6dbus6 libqt6core6 libpulse0 libsndfile1; do
+for needed in libqt6widgets6 libqt6gui6 libqt6dbus6 libqt6core6 libpulse0 libsndfile1 libcap2-bin; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "the package does not depend on $needed: $depends"
 done
@@ -78,7 +84,8 @@ fi
 # --- in place -------------------------------------------------------------------------
 
 executable="$root/usr/bin/vellidor"
-for file in /usr/bin/vellidor /usr/share/applications/vellidor.desktop \
+wake="$root/usr/libexec/vellidor/vellidor-wake"
+for file in /usr/bin/vellidor /usr/libexec/vellidor/vellidor-wake /usr/share/applications/vellidor.desktop \
     /usr/share/metainfo/com.example.Vellidor.metainfo.xml /usr/share/man/man1/vellidor.1.gz \
     /usr/share/icons/hicolor/48x48/apps/vellidor.png /usr/share/vellidor/installed \
     /usr/share/doc/vellidor/copyright; do
@@ -99,6 +106,11 @@ if [[ -n "$installing" ]]; then
     appstreamcli get com.example.Vellidor >>"$CASE_DIR/appstream.log" 2>&1 ||
         fail "software centres do not find the program: $(cat "$CASE_DIR/appstream.log")"
     note "man and appstreamcli find it"
+    capability=$(getcap "$wake")
+    [[ "$capability" == *" cap_wake_alarm=ep" ]] ||
+        fail "the installed helper does not hold cap_wake_alarm=ep: '$capability'"
+    [[ ! -u "$wake" && ! -g "$wake" ]] || fail "the helper is setuid or setgid: $(stat -c %A "$wake")"
+    note "the wake helper holds $capability"
 fi
 
 # --- run from the menu ------------------------------------------------------------------
@@ -119,6 +131,15 @@ desktop_wait_for 10 test -f "$launcher" || fail "no launcher at $launcher"
 entry_offered "$launcher" && entry_offered "$login" ||
     fail "a desktop would not offer the launcher or the login entry while the program is there"
 login_entry_started || fail "the session would not start the login entry: $(cat "$CASE_DIR/autostart.log")"
+# The alarm added is due: the installed program finds its helper in libexec.
+if [[ -n "$installing" ]]; then
+    desktop_wait_for 10 eval '[[ -n "$(wake_helper)" ]]' ||
+        fail "the installed program started no wake helper: $(wake_describe)"
+    [[ "$(readlink "/proc/$(wake_helper)/exe")" == "$wake" ]] ||
+        fail "the program started $(readlink "/proc/$(wake_helper)/exe"), not $wake"
+    desktop_wait_for 10 eval '[[ "$(wake_timer "$(wake_helper)")" == "8 "* ]]' ||
+        fail "the installed helper has no alarm timer: $(wake_describe)"
+fi
 app_stop
 note "started from the menu entry; the list is in $data"
 
@@ -139,7 +160,7 @@ while IFS= read -r file; do
     [[ -z "$file" || -d "$root$file" ]] && continue
     [[ ! -e "$root$file" && ! -L "$root$file" ]] || fail "$root$file is still there after the purge"
 done <"$CASE_DIR/files.txt"
-for folder in /usr/share/vellidor /usr/share/doc/vellidor; do
+for folder in /usr/share/vellidor /usr/share/doc/vellidor /usr/libexec/vellidor; do
     [[ ! -e "$root$folder" ]] || fail "$root$folder is still there after the purge"
 done
 [[ "$(added_alarms "$data")" == 1 ]] || fail "purging the package took the list $data"
