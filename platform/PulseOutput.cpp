@@ -1,8 +1,8 @@
 #include "PulseOutput.h"
 
 #include "Product.h"
+#include "StateFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -47,27 +47,6 @@ bool SameVolume(const pa_cvolume& a, const pa_cvolume& b)
 int Percent(pa_volume_t volume)
 {
     return int(std::lround(double(volume) * 100 / PA_VOLUME_NORM));
-}
-
-// The missing folders on the way made for the user alone, as the state
-// folder's standard asks, and the program's own folder kept so.
-bool MakePrivateFolder(const QString& folder)
-{
-    const QByteArray name = QFile::encodeName(QDir::cleanPath(folder));
-    for (qsizetype end = 1; end <= name.size(); ++end) {
-        if ((end == name.size() || name[end] == '/') &&
-            ::mkdir(name.left(end).constData(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    struct stat info = {};
-    if (::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
-        ::chmod(name.constData(), 0700);
-    }
-    return true;
 }
 
 void SyncFolderOf(const QString& path)
@@ -326,7 +305,7 @@ RaisedOutput::~RaisedOutput()
 
 std::optional<RaisedOutput> RaisedOutput::Save(const QString& path, const OutputLevel& was)
 {
-    if (path.isEmpty() || !MakePrivateFolder(QFileInfo(path).path())) {
+    if (path.isEmpty() || !MakeOwnFolder(QFileInfo(path).path())) {
         return std::nullopt;
     }
     int fd = -1;
