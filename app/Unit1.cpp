@@ -514,8 +514,16 @@ void TForm1::StoreEntry(bool replaceSelected)
     }
     ShowTimeFields(store.check.fields);
     SetTextIfChanged(LabeledEditTS, store.message);
-    Refused(replaceSelected ? session_.Edit(SelectedRow(), store.entry)
-                            : session_.Add(store.entry));
+    if (!replaceSelected) {
+        Refused(session_.Add(store.entry));
+        return;
+    }
+    const ListOutcome outcome = session_.Edit(SelectedRow(), store.entry);
+    Refused(outcome);
+    // The entry moved to the end stays picked: a second 编辑 edits it again
+    // rather than adding a daily copy without its repeat.
+    if (outcome.done && outcome.row)
+        Select(*outcome.row);
 }
 
 void TForm1::Button3Click()

@@ -172,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedTime{"ThreeDigitSecond", "12", "30", "123", "秒"}),
     CaseName());
 
-// Qt hands the selection to a neighbour of a removed row; a second command
-// must not act on an entry the user never chose.
-TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
+// Qt hands the selection to a neighbour of a removed row; a second 删除 must
+// not act on an entry the user never chose. An edited entry stays chosen
+// where it moved, so a second 编辑 edits it again and adds no copy.
+TEST_F(AlarmCommands, AfterDeleteNothingIsSelectedAfterEditTheEditedEntry)
 {
     const QByteArray list = QByteArrayLiteral("07:00:00=a\r\n12:30:00=b\r\n13:00:00=c\r\n");
     WriteDat(list);
@@ -191,11 +192,10 @@ TEST_F(AlarmCommands, AfterDeleteOrEditNothingIsSelected)
     DoubleClick(f, 0);
     Type(f.LabeledEditTS, QStringLiteral("A"));
     QTest::mouseClick(f.Button7, Qt::LeftButton);
-    // With nothing selected the second edit appends and deletes nothing.
+    Type(f.LabeledEditTS, QStringLiteral("B"));
     QTest::mouseClick(f.Button7, Qt::LeftButton);
-    EXPECT_EQ(DatBytes(),
-              QByteArrayLiteral("12:30:00=b\r\n13:00:00=c\r\n07:00:00=A\r\n07:00:00=A\r\n"));
-    EXPECT_TRUE(Rows().Selected().isEmpty());
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("12:30:00=b\r\n13:00:00=c\r\n07:00:00=B\r\n"));
+    EXPECT_EQ(Rows().Selected(), QList<int>{2});
 }
 
 TEST_F(AlarmCommands, EveryTimeFieldTakesAClickAnywhereInIt)

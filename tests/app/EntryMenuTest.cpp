@@ -88,6 +88,11 @@ TEST_F(WindowTest, EditKeepsTheRepeatAndALineInNoFormOffersNone)
     f.Edit1->setText(QStringLiteral("09"));
     f.Button7Click();
     EXPECT_EQ(DatBytes(), "7:00=x\r\n#09:00:00/67=懒觉\r\n");
+    // Still picked where it moved: a second press edits it again, rather
+    // than adding a daily copy without its repeat.
+    f.Edit1->setText(QStringLiteral("10"));
+    f.Button7Click();
+    EXPECT_EQ(DatBytes(), "7:00=x\r\n#10:00:00/67=懒觉\r\n");
 
     f.show();
     Rows().SetCurrent(0);
