@@ -231,6 +231,8 @@ void SettingsPage::ShowMachineWake()
     WakeProblemLabel->setText(works ? QString()
                                     : QStringLiteral("无法唤醒电脑：%1").arg(machineWakeProblem_));
     WakeProblemLabel->setVisible(!works);
+    // Heard with the switch, by those who cannot see the line below it.
+    WakeMachineBox->setAccessibleDescription(WakeProblemLabel->text());
 }
 
 void SettingsPage::ShowLoginStart(bool available, bool enabled)
