@@ -1,12 +1,15 @@
 #include "AlarmLocation.h"
 
+#include "DurableFile.h"
 #include "ExecutableFolder.h"
 #include "StateFolder.h"
+#include "SystemReason.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +36,19 @@ bool MayWrite(const QByteArray& path)
 
 // Byte for byte, so the copy reads back as the original did. A new file
 // gets the user's usual permissions rather than the original's read-only ones.
+// Read as a list is read: something other than a file there (a FIFO, a
+// device) cannot hold up the start.
 QString CopyList(const QString& from, const QString& to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return source.errorString();
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return source.errorString();
+    QByteArray bytes;
+    try {
+        std::optional<FileBytes> read = ReadWholeFile(from);
+        if (!read)
+            return SystemReason(ENOENT);
+        bytes = std::move(read->bytes);
+    } catch (const FileFailure& failure) {
+        return failure.Reason();
+    }
     QSaveFile target(to);
     if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() ||
         !target.commit())

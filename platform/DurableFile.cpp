@@ -58,16 +58,25 @@ size_t HashOf(const QByteArray& bytes)
     return qHashBits(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+FileFailure TooLarge(qint64 maxBytes)
+{
+    const QString size = maxBytes % (1024 * 1024) == 0
+                             ? QStringLiteral("%1 MiB").arg(maxBytes / (1024 * 1024))
+                         : maxBytes % 1024 == 0 ? QStringLiteral("%1 KiB").arg(maxBytes / 1024)
+                                                : QStringLiteral("%1 bytes").arg(maxBytes);
+    return FileFailure{QStringLiteral("File is larger than %1").arg(size)};
+}
+
 // None when a file of this kind and size may be read, else why not. A device
 // would be read without end and a FIFO would wait for a writer.
-std::optional<FileFailure> RefusalFor(const struct stat& info)
+std::optional<FileFailure> RefusalFor(const struct stat& info, qint64 maxBytes)
 {
     if (S_ISDIR(info.st_mode))
         return FileFailure{{}, EISDIR};
     if (!S_ISREG(info.st_mode))
         return FileFailure{QStringLiteral("Not a regular file")};
-    if (info.st_size > kAlarmFileMaxBytes)
-        return FileFailure{QStringLiteral("File is larger than 64 MiB")};
+    if (info.st_size > maxBytes)
+        return TooLarge(maxBytes);
     return std::nullopt;
 }
 
@@ -88,19 +97,19 @@ private:
     int fd_;
 };
 
-// A file of at most the largest list, read whole from fd; refused like a load
-// refuses it. info: the file as the read left it.
-QByteArray ReadBounded(int fd, struct stat& info)
+// A regular file of at most maxBytes (by default the largest list), read
+// whole from fd; anything else refused. info: the file as the read left it.
+QByteArray ReadBounded(int fd, struct stat& info, qint64 maxBytes = kAlarmFileMaxBytes)
 {
     if (::fstat(fd, &info) != 0)
         Fail(errno);
-    if (const std::optional<FileFailure> refusal = RefusalFor(info))
+    if (const std::optional<FileFailure> refusal = RefusalFor(info, maxBytes))
         throw *refusal;
     // A file that grows after the check is still read no further than this.
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(info.st_size));
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    while (bytes.size() <= kAlarmFileMaxBytes) {
+    while (bytes.size() <= maxBytes) {
         const ssize_t got = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
         if (got < 0 && errno == EINTR)
             continue;
@@ -110,8 +119,8 @@ QByteArray ReadBounded(int fd, struct stat& info)
             break;
         bytes.append(chunk.constData(), static_cast<qsizetype>(got));
     }
-    if (bytes.size() > kAlarmFileMaxBytes)
-        throw FileFailure{QStringLiteral("File is larger than 64 MiB")};
+    if (bytes.size() > maxBytes)
+        throw TooLarge(maxBytes);
     // What the bytes are: a writer that finished meanwhile shows in the facts.
     if (::fstat(fd, &info) != 0)
         Fail(errno);
@@ -119,20 +128,25 @@ QByteArray ReadBounded(int fd, struct stat& info)
 }
 
 // Non-blocking, and checked again once open: what is there now may no longer
-// be what was looked at first. None when the file is not there.
-std::optional<QByteArray> ReadFile(const QByteArray& name, struct stat& info)
+// be what was looked at first. None when the file is not there. Without
+// followLinks, a link there is refused rather than followed.
+std::optional<QByteArray> ReadFile(const QByteArray& name, struct stat& info,
+                                   qint64 maxBytes = kAlarmFileMaxBytes, bool followLinks = true)
 {
-    if (::stat(name.constData(), &info) != 0) {
+    if ((followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
         Fail(errno);
     }
-    if (const std::optional<FileFailure> refusal = RefusalFor(info))
+    if (S_ISLNK(info.st_mode))
+        Fail(ELOOP);
+    if (const std::optional<FileFailure> refusal = RefusalFor(info, maxBytes))
         throw *refusal;
-    const Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                                     (followLinks ? 0 : O_NOFOLLOW)));
     if (fd.Get() < 0)
         Fail(errno);
-    return ReadBounded(fd.Get(), info);
+    return ReadBounded(fd.Get(), info, maxBytes);
 }
 
 void WriteAt(int fd, const QByteArray& bytes, qint64 offset = 0)
@@ -307,6 +321,12 @@ std::optional<FileBytes> ReadWholeFile(const QString& path)
     return read;
 }
 
+std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes, bool followLinks)
+{
+    struct stat info = {};
+    return ReadFile(QFile::encodeName(path), info, maxBytes, followLinks);
+}
+
 FileVersion WriteFileDurably(const QString& path, const QByteArray& bytes, const QString& copyPath)
 {
     const QByteArray target = ResolvedName(path);
@@ -368,18 +388,22 @@ void FinishCutShortSave(const QString& path, const QString& copyPath, const QStr
     ::unlink(QByteArray(copyName + ".part").constData());
     QByteArray text;
     {
-        const Descriptor fd(::open(copyName.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (fd.Get() < 0) {
-            if (errno == ENOENT)
-                return;
+        // Like any file read: a FIFO put there must not keep the load waiting.
+        const Descriptor fd(::open(copyName.constData(),
+                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+        const int error = fd.Get() < 0 ? errno : 0;
+        if (error == ENOENT)
+            return;
+        // A link is no copy a save makes: removed below, never followed.
+        if (error != 0 && error != ELOOP)
             throw AppError(
-                QStringLiteral("Cannot open file \"%1\". %2").arg(copyPath, SystemReason(errno)));
-        }
+                QStringLiteral("Cannot open file \"%1\". %2").arg(copyPath, SystemReason(error)));
         struct stat info = {};
         try {
-            text = ReadBounded(fd.Get(), info);
+            if (fd.Get() >= 0)
+                text = ReadBounded(fd.Get(), info);
         } catch (const FileFailure&) {
-            // Bigger than any copy a save makes: not one of ours.
+            // Not a file, or bigger than any copy a save makes: not one of ours.
             text.clear();
         }
     }

@@ -36,6 +36,13 @@ struct FileBytes
 // for anything else that keeps it from being read.
 std::optional<FileBytes> ReadWholeFile(const QString& path);
 
+// The same for a small file of the program's own (the settings, the
+// snoozes): a regular file of at most maxBytes, read whole without waiting
+// for a writer. Without followLinks a link there is refused (ELOOP), not
+// followed. None when it is not there; FileFailure for anything else.
+std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
+                                        bool followLinks = true);
+
 // bytes as the file at path, all or nothing and on disk before it returns: a
 // temporary file beside it, flushed, renamed over it, and the folder flushed.
 // The file a link leads to is the one replaced; its permissions are kept. A

@@ -22,19 +22,21 @@ QString SettingsFile::Path() const
 SettingsText SettingsFile::Load() const
 {
     const QString path = Path();
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A settings file is a few lines; a huge one is not one of ours. Read as
+    // the list is, so that a FIFO or a device there cannot hold up the start.
+    constexpr qint64 kMostBytes = 64 * 1024;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = ReadSmallFile(path, kMostBytes);
+    } catch (const FileFailure& failure) {
         SettingsText unread;
-        unread.problem = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
+        unread.problem = QStringLiteral("无法读取设置文件 %1（%2），已改用默认设置。")
+                             .arg(path, failure.Reason());
         return unread;
     }
-    // A settings file is a few lines; a huge one is not one of ours.
-    constexpr qint64 kMostBytes = 64 * 1024;
-    SettingsText read = ReadSettings(file.read(kMostBytes));
-    if (!file.atEnd())
-        read.problem = QStringLiteral("它太大了");
+    if (!bytes)
+        return {};
+    SettingsText read = ReadSettings(*bytes);
     if (!read.problem.isEmpty())
         read.problem =
             QStringLiteral("设置文件 %1 有误（%2），已改用默认设置。").arg(path, read.problem);

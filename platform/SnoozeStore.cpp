@@ -7,12 +7,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 KeptSnoozes LoadSnoozes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Far more than the snoozes of any list; read as the list is, so that
+    // nothing put there can hold up the start.
+    constexpr qint64 kMostBytes = 1024 * 1024;
+    try {
+        const std::optional<QByteArray> bytes = ReadSmallFile(path, kMostBytes);
+        return bytes ? ReadSnoozes(*bytes) : KeptSnoozes{};
+    } catch (const FileFailure& failure) {
+        std::fprintf(stderr, "vellidor: the snoozes kept in %s are ignored: %s\n", qPrintable(path),
+                     qPrintable(failure.Reason()));
+        std::fflush(stderr);
         return {};
-    return ReadSnoozes(file.read(1024 * 1024));
+    }
 }
 
 void SaveSnoozes(const QString& path, const KeptSnoozes& kept)

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The snoozes kept at path. Loading never fails: a file that is missing or not
-// one of ours keeps no snooze. Saving replaces the file whole, the way the
+// one of ours keeps no snooze, and one that cannot be read as a small regular
+// file is said in the log and ignored. Saving replaces the file whole, the way the
 // list is saved, or removes it when nothing waits; it throws AppError when it
 // cannot.
 KeptSnoozes LoadSnoozes(const QString& path);

@@ -1,6 +1,7 @@
 #include "AlarmFile.h"
 
 #include "AppError.h"
+#include "ChildProcess.h"
 #include "CorePrinters.h"
 #include "ListReadAhead.h"
 #include "TextBytes.h"
@@ -716,67 +717,6 @@ TEST_F(AlarmFileTest, FailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(FolderEntries(), QStringList({"time.dat"}));
 }
 
-// What a child process reports back: how it ended and the error it caught.
-struct ChildResult
-{
-    bool finished = false; // exited by itself before the watchdog
-    int exitCode = -1;
-    QString error;
-};
-
-// Runs action in a child process, which may first give up privileges or cap
-// its memory: so a load that would block or read without end fails the test
-// instead of hanging it or exhausting the machine.
-ChildResult RunInChild(const std::function<int()>& prepare, const std::function<QString()>& action)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        if (const int code = prepare(); code != 0)
-            _exit(code);
-        QByteArray message;
-        try {
-            message = action().toUtf8();
-        } catch (...) {
-            message = "<exception>";
-        }
-        for (qsizetype done = 0; done < message.size();) {
-            const ssize_t n = write(out[1], message.constData() + done,
-                                    static_cast<size_t>(message.size() - done));
-            if (n <= 0)
-                _exit(3);
-            done += n;
-        }
-        _exit(0);
-    }
-    close(out[1]);
-    ChildResult result;
-    int status = 0;
-    // A watchdog, not a clock: the child either answers at once or is stuck.
-    for (int waited = 0; waited < 1000; ++waited) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            result.finished = true;
-            break;
-        }
-        usleep(10'000);
-    }
-    if (!result.finished) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    QByteArray message;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, n);
-    close(out[0]);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    result.error = QString::fromUtf8(message);
-    return result;
-}
-
 // Permission bits do not bind root, so as root the child gives that up and
 // runs as nobody; 77 when nobody cannot reach the folder.
 int BecomeNobody(const QString& folder)
@@ -858,6 +798,36 @@ TEST_F(AlarmFileTest, OnlyARegularFileOfBoundedSizeIsRead)
         EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+}
+
+// Where a save in place keeps its copy, a FIFO would wait for a writer and a
+// link would lead elsewhere: neither holds up the load nor is taken for a
+// copy, and what was there is cleared away.
+TEST_F(AlarmFileTest, WhatIsNotACopyWhereTheCopyIsKeptHoldsUpNoLoad)
+{
+    const QString path = PathOf("time.dat");
+    const QString copy = PathOf("state/list-copy.dat");
+    const QString elsewhere = PathOf("elsewhere.dat");
+    ASSERT_TRUE(QDir().mkpath(PathOf("state")));
+    Write(path, "07:00:00=a\r\n");
+    // A whole copy of a save into this very list, which a link there must
+    // not get written into place.
+    Write(elsewhere, InPlaceSaveCopy(QFile::encodeName(path), "08:00:00=b\r\n", Read(path)));
+    const std::function<bool()> makers[] = {
+        [&] { return mkfifo(QFile::encodeName(copy).constData(), 0600) == 0; },
+        [&] { return QFile::link(elsewhere, copy); },
+    };
+    for (const auto& make : makers) {
+        SCOPED_TRACE(&make - makers);
+        ASSERT_TRUE(make());
+        const ChildResult result =
+            RunInChild([&] { return AlarmFile(kUtf8, copy).Load(path).lines.join(u'|'); });
+        ASSERT_TRUE(result.finished) << "the load waited for a writer";
+        EXPECT_EQ(result.error, "07:00:00=a");
+        EXPECT_EQ(Read(path), "07:00:00=a\r\n");
+        EXPECT_FALSE(QFileInfo(copy).isSymLink() || QFileInfo::exists(copy));
+        EXPECT_TRUE(QFileInfo::exists(elsewhere));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "AlarmLocation.h"
 #include "CaseName.h"
+#include "ChildProcess.h"
 #include "ExecutableFolder.h"
 
 #include <QDir>
@@ -244,6 +245,25 @@ TEST_F(ExecutableFolderTest, TheDataFolderIsMadeForTheUserAlone)
     EXPECT_EQ(mode(home), 0755u);
     for (const char* made : {"/.local", "/.local/share", "/.local/share/Vellidor"})
         EXPECT_EQ(mode(home + QLatin1String(made)), 0700u) << made;
+}
+
+// A list beside an installed copy that is a FIFO would wait for a writer:
+// it is not copied, and the start goes on with the data folder's list.
+TEST_F(ExecutableFolderTest, AFifoBesideTheExecutableHoldsUpNoStart)
+{
+    const ExecutableFolder folder(Install("prefix/bin"));
+    Put("prefix/share/vellidor/installed", "");
+    ASSERT_EQ(::mkfifo(Native("prefix/bin/time.dat").constData(), 0644), 0);
+    const QString data = root_.filePath(QStringLiteral("data"));
+    const ChildResult result = RunInChild([&]() -> QString {
+        const AlarmListLocation location = LocateAlarmList(folder, data, kMark);
+        return location.path + u'\n' + location.note;
+    });
+    ASSERT_TRUE(result.finished) << "the start waited for a writer";
+    EXPECT_TRUE(result.error.startsWith(data + QStringLiteral("/time.dat\n")))
+        << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("Not a regular file")))
+        << result.error.toStdString();
 }
 
 // The same folder that a portable copy writes its list into: marked by the

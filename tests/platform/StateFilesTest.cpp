@@ -2,6 +2,7 @@
 #include "SnoozeStore.h"
 
 #include "AppError.h"
+#include "ChildProcess.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -119,6 +120,54 @@ TEST(StateFiles, AFailedSaveReadsTheSameForTheSettingsAndTheSnoozes)
     EXPECT_EQ(QDir(dir.filePath(u"state"_s))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"snoozes.json"_s});
+}
+
+// Where the settings or the snoozes are kept, anything but a small regular
+// file (a FIFO waits for a writer, a device never ends) is not read, and
+// holds up nothing: the settings are the defaults and say so once, the
+// snoozes are ignored and the log says so.
+TEST(StateFiles, OnlySmallRegularFilesAreRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        QString settingsReason;
+        QString snoozesReason;
+    };
+    const Case cases[] = {
+        {"FIFO",
+         [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         u"Not a regular file"_s, u"Not a regular file"_s},
+        {"folder", [](const QString& p) { return QDir().mkpath(p); }, u"Is a directory"_s,
+         u"Is a directory"_s},
+        {"larger than either may be",
+         [](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write("snooze-minutes=10\n") > 0 &&
+                    f.resize(1024 * 1024 + 1);
+         },
+         u"File is larger than 64 KiB"_s, u"File is larger than 1 MiB"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString settings = dir.filePath(u"vellidor.ini"_s);
+        const QString snoozes = dir.filePath(u"snoozes.json"_s);
+        ASSERT_TRUE(c.make(settings));
+        ASSERT_TRUE(c.make(snoozes));
+        const ChildResult result = RunInChild([&]() -> QString {
+            const SettingsText read = SettingsFile(settings, dir.filePath(u"none.ini"_s)).Load();
+            return read.problem + u'\n' + (read.values == kDefaults ? u"defaults"_s : u"read"_s) +
+                   u'\n' + QString::number(LoadSnoozes(snoozes).snoozes.size());
+        });
+        ASSERT_TRUE(result.finished) << "the start waited";
+        EXPECT_EQ(result.error, u"无法读取设置文件 %1（%2），已改用默认设置。\ndefaults\n0"_s.arg(
+                                    settings, c.settingsReason));
+        EXPECT_EQ(result.log, u"vellidor: the snoozes kept in %1 are ignored: %2\n"_s.arg(
+                                  snoozes, c.snoozesReason));
+    }
 }
 
 TEST(SnoozeStore, KeepsWhatWaitsAndRemovesTheFileWhenNothingDoes)
