@@ -26,10 +26,12 @@
     X(context_set_sink_volume_by_name)                                                             \
     X(context_set_state_callback)                                                                  \
     X(context_unref)                                                                               \
+    X(mainloop_dispatch)                                                                           \
     X(mainloop_free)                                                                               \
     X(mainloop_get_api)                                                                            \
-    X(mainloop_iterate)                                                                            \
     X(mainloop_new)                                                                                \
+    X(mainloop_poll)                                                                               \
+    X(mainloop_prepare)                                                                            \
     X(operation_unref)                                                                             \
     X(proplist_free)                                                                               \
     X(proplist_new)                                                                                \

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -26,7 +26,7 @@ constexpr pa_volume_t kQuietBelow = PA_VOLUME_NORM / 10;
 // which follows loudness as heard, even steps sound like an even rise.
 constexpr double kFadeStepSeconds = 0.1;
 // How long putting an output back may wait for the server.
-constexpr int kRestoreSeconds = 3;
+constexpr std::chrono::seconds kRestoreTime{3};
 // Larger than any file of ours.
 constexpr qsizetype kStateFileMax = 4096;
 
@@ -111,7 +111,6 @@ struct PuttingBack
 {
     int pending = 0;
     bool failed = false;
-    bool timedOut = false;
 };
 
 void OnPutBack(pa_context* /*context*/, int success, void* userdata)
@@ -130,20 +129,15 @@ bool PutBack(const PulseLibrary& pa, const OutputLevel& level)
     }
     pa_mainloop_api* api = pa.mainloop_get_api(loop);
     PuttingBack state;
-    timeval deadline = {};
-    ::gettimeofday(&deadline, nullptr);
-    deadline.tv_sec += kRestoreSeconds;
-    api->time_new(
-        api, &deadline,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
-            static_cast<PuttingBack*>(userdata)->timedOut = true;
-        },
-        &state);
+    // On the steady clock: the wall clock may be set meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + kRestoreTime;
     const auto iterate = [&] {
-        if (pa.mainloop_iterate(loop, 1, nullptr) < 0) {
-            state.failed = true;
-        }
-        return !state.failed && !state.timedOut;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
+        state.failed = state.failed || left.count() <= 0 ||
+                       pa.mainloop_prepare(loop, int(left.count())) < 0 ||
+                       pa.mainloop_poll(loop) < 0 || pa.mainloop_dispatch(loop) < 0;
+        return !state.failed;
     };
 
     pa_proplist* properties = pa.proplist_new();
