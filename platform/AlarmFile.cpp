@@ -52,6 +52,7 @@ AlarmFile::AlarmFile(QByteArray ansiCodec, QString copyPath)
 LoadedList AlarmFile::Load(const QString& path, const QString& shownName, AheadRead* ahead) const
 {
     const QString shown = shownName.isEmpty() ? path : shownName;
+    ClearCutShortSaves(path);
     if (!copyPath_.isEmpty())
         FinishCutShortSave(path, copyPath_, shown);
 

@@ -31,7 +31,9 @@ public:
     // new one written part of the way over the old), the load writes the copy
     // into place first. When another program has changed it since, its
     // change is newer than the unfinished save: the file is read as it is.
-    // Either way the copy is then removed.
+    // Either way the copy is then removed. So are the temporary files of
+    // atomic saves killed before their rename: a load is only made while no
+    // other copy may be saving the file.
     //
     // ahead: a read done earlier, whose decoding stands in for the load's own
     // when the bytes the load reads are those same bytes.

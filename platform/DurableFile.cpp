@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include "AppError.h"
+#include "Product.h"
 #include "StateFolder.h"
 #include "SystemReason.h"
 
@@ -11,7 +12,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +219,29 @@ FileVersion RewriteInPlace(int fd, const QByteArray& bytes)
     return version;
 }
 
+constexpr char kTemporaryLetters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kTemporaryRandomLength = 10;
+
+// A save's temporary file beside name is ".<its name>.vellidor-save-" and ten
+// random letters: hidden, and named so that nothing but a save of this
+// program's matches, so that what a killed save left can be cleared.
+QByteArray TemporaryPrefix(const QByteArray& name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    return name.left(slash + 1) + '.' + name.mid(slash + 1) + '.' + Product::kId + "-save-";
+}
+
+bool IsTemporaryOf(const QByteArray& entry, const QByteArray& prefix)
+{
+    if (entry.size() != prefix.size() + kTemporaryRandomLength || !entry.startsWith(prefix))
+        return false;
+    for (const char letter : entry.mid(prefix.size()))
+        if (std::strchr(kTemporaryLetters, letter) == nullptr || letter == '\0')
+            return false;
+    return true;
+}
+
 // A fresh file beside name, not there before, for this save alone; or, given
 // one, the file of that name (in a folder of the program's own) emptied.
 std::pair<int, QByteArray> CreateTemporaryBeside(const QByteArray& name, const QByteArray& fixed)
@@ -224,17 +250,44 @@ std::pair<int, QByteArray> CreateTemporaryBeside(const QByteArray& name, const Q
         return {::open(fixed.constData(),
                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600),
                 fixed};
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray prefix = TemporaryPrefix(name);
     for (int attempt = 0;; ++attempt) {
-        QByteArray temporary = name + '.';
-        for (int i = 0; i < 6; ++i)
-            temporary += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        QByteArray temporary = prefix;
+        for (int i = 0; i < kTemporaryRandomLength; ++i)
+            temporary += kTemporaryLetters[QRandomGenerator::global()->bounded(
+                int(sizeof kTemporaryLetters) - 1)];
         const int fd =
-            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            ::open(temporary.constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST || attempt == 100)
             return {fd, temporary};
     }
+}
+
+// Removes from name's folder the temporary files of name's saves that were
+// killed before their rename: regular files under the saves' own naming.
+void ClearTemporariesOf(const QByteArray& name)
+{
+    const QByteArray prefix = TemporaryPrefix(name);
+    const qsizetype slash = prefix.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : prefix.left(slash);
+    const QByteArray entryPrefix = prefix.mid(slash + 1);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* const entries = ::fdopendir(fd);
+    if (entries == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray entryName(entry->d_name);
+        struct stat info = {};
+        if (IsTemporaryOf(entryName, entryPrefix) &&
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 // bytes as the file name, all or nothing: a temporary file beside it,
@@ -319,6 +372,17 @@ std::optional<FileBytes> ReadWholeFile(const QString& path)
     read.version.hash = HashOf(read.bytes);
     read.version.settled = SettledAt(read.version, began);
     return read;
+}
+
+void ClearCutShortSaves(const QString& path)
+{
+    // Beside the file a link leads to, where the saves went, and beside the
+    // link itself.
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray target = ResolvedName(path);
+    ClearTemporariesOf(name);
+    if (TemporaryPrefix(target) != TemporaryPrefix(name))
+        ClearTemporariesOf(target);
 }
 
 std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes, bool followLinks)

@@ -58,6 +58,12 @@ std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
 FileVersion WriteFileDurably(const QString& path, const QByteArray& bytes,
                              const QString& copyPath = {});
 
+// Removes the temporary files that saves of path (and of the file a link
+// there leads to) left when they were killed before renaming them over it:
+// files named as this program's saves name them, and nothing else. Only
+// while no other copy may be saving path, or its save would fail.
+void ClearCutShortSaves(const QString& path);
+
 // A copy left at copyPath means a save in place into path was cut short.
 // When the file is still as that save left it (the old bytes, the new, or the
 // new written part of the way over the old), the copy's new bytes are written

@@ -22,6 +22,9 @@ QString SettingsFile::Path() const
 SettingsText SettingsFile::Load() const
 {
     const QString path = Path();
+    // Only this list's copy saves there. The config folder's file may be
+    // another list's copy's as well, saving at this very moment.
+    ClearCutShortSaves(besideList_);
     // A settings file is a few lines; a huge one is not one of ours. Read as
     // the list is, so that a FIFO or a device there cannot hold up the start.
     constexpr qint64 kMostBytes = 64 * 1024;

@@ -11,7 +11,9 @@ class SettingsFile
 public:
     SettingsFile(QString besideList, QString inConfig);
 
-    // The file there is (beside the list first), or the defaults.
+    // The file there is (beside the list first), or the defaults. What a save
+    // beside the list that was killed left is cleared first: only while no
+    // other copy runs on the list.
     SettingsText Load() const;
     // Where the next save goes; throws AppError when it cannot be written.
     void Save(const SettingsText& read, const AlarmSettings& values);

@@ -14,6 +14,7 @@ KeptSnoozes LoadSnoozes(const QString& path)
     // Far more than the snoozes of any list; read as the list is, so that
     // nothing put there can hold up the start.
     constexpr qint64 kMostBytes = 1024 * 1024;
+    ClearCutShortSaves(path);
     try {
         const std::optional<QByteArray> bytes = ReadSmallFile(path, kMostBytes);
         return bytes ? ReadSnoozes(*bytes) : KeptSnoozes{};

@@ -831,6 +831,37 @@ TEST_F(AlarmFileTest, WhatIsNotACopyWhereTheCopyIsKeptHoldsUpNoLoad)
     }
 }
 
+// A save killed before its rename leaves its temporary file beside the list,
+// where a sync tool would copy it everywhere: the next load clears it, and
+// nothing that is not one of the program's own.
+TEST_F(AlarmFileTest, ALoadClearsWhatASaveKilledBeforeItsRenameLeft)
+{
+    const QString path = PathOf("time.dat");
+    Write(path, "07:00:00=old\r\n");
+    const QStringList others = {".other.dat.vellidor-save-AbCdEf1234", ".time.dat.backup",
+                                ".time.dat.vellidor-save-short", "notes.txt", "time.dat.AbC123"};
+    for (const QString& other : others)
+        Write(PathOf(other), "the user's own");
+    // Killed by the file size limit's signal as it writes.
+    const ChildResult killed = RunInChild(
+        [] {
+            const rlimit small{8, 8};
+            std::signal(SIGXFSZ, SIG_DFL);
+            return setrlimit(RLIMIT_FSIZE, &small) == 0 ? 0 : 2;
+        },
+        [&] {
+            AlarmFile(kUtf8).Save(path, {"07:00:00=a much longer list than before"}, WriteBack{});
+            return QString();
+        });
+    ASSERT_EQ(killed.exitCode, -SIGXFSZ);
+    ASSERT_EQ(FolderEntries().size(), others.size() + 2) << "the killed save left nothing";
+
+    EXPECT_EQ(AlarmFile(kUtf8).Load(path).lines, QStringList{"07:00:00=old"});
+    QStringList kept = others;
+    kept.insert(kept.indexOf("time.dat.AbC123"), "time.dat");
+    EXPECT_EQ(FolderEntries(), kept);
+}
+
 TEST_F(AlarmFileTest, FileOfExactly64MiBIsRead)
 {
     const QString path = PathOf("time.dat");

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +170,50 @@ TEST(StateFiles, OnlySmallRegularFilesAreRead)
         EXPECT_EQ(result.log, u"vellidor: the snoozes kept in %1 are ignored: %2\n"_s.arg(
                                   snoozes, c.snoozesReason));
     }
+}
+
+// A save of the settings or the snoozes killed before its rename leaves its
+// temporary file behind: the next load clears it.
+TEST(StateFiles, ALoadClearsWhatASaveKilledBeforeItsRenameLeft)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(u"list/vellidor.ini"_s);
+    const QString snoozes = dir.filePath(u"state/snoozes.json"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"list"_s)));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"state"_s)));
+    const auto entries = [&](const QString& folder) {
+        return QDir(dir.filePath(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    // Killed by the file size limit's signal as it writes.
+    const auto killedSaving = [](const std::function<void()>& save) {
+        return RunInChild(
+                   [] {
+                       const rlimit small{8, 8};
+                       std::signal(SIGXFSZ, SIG_DFL);
+                       return setrlimit(RLIMIT_FSIZE, &small) == 0 ? 0 : 2;
+                   },
+                   [&] {
+                       save();
+                       return QString();
+                   })
+                   .exitCode == -SIGXFSZ;
+    };
+    const SnoozedAlarm alarm{
+        1, QDateTime(QDate(2026, 12, 15), QTime(7, 35)), {u"n"_s, {}, {}, false}, {}};
+    ASSERT_TRUE(killedSaving([&] {
+        SettingsFile file(settings, dir.filePath(u"config/vellidor.ini"_s));
+        file.Save(file.Load(), {u"theme:bell"_s, 10, 15});
+    }));
+    ASSERT_TRUE(killedSaving([&] { SaveSnoozes(snoozes, {u"boot-1"_s, {alarm}}); }));
+    ASSERT_EQ(entries(u"list"_s).size(), 1);
+    ASSERT_EQ(entries(u"state"_s).size(), 1);
+
+    SettingsFile(settings, dir.filePath(u"config/vellidor.ini"_s)).Load();
+    LoadSnoozes(snoozes);
+    EXPECT_EQ(entries(u"list"_s), QStringList());
+    EXPECT_EQ(entries(u"state"_s), QStringList());
 }
 
 TEST(SnoozeStore, KeepsWhatWaitsAndRemovesTheFileWhenNothingDoes)
