@@ -14,11 +14,14 @@
 
 // What the window's look and start-up are made of.
 
-// Sets a text only when it changes, so an idle window repaints nothing.
-template <typename W> void SetTextIfChanged(W* widget, const QString& text)
+// Sets a text only when it changes, so an idle window repaints nothing; true
+// when it changed.
+template <typename W> bool SetTextIfChanged(W* widget, const QString& text)
 {
-    if (widget->text() != text)
-        widget->setText(text);
+    if (widget->text() == text)
+        return false;
+    widget->setText(text);
+    return true;
 }
 
 // The preferred fonts first, then the CJK fonts a Linux desktop carries, so

@@ -2,6 +2,7 @@
 
 #include "AlarmSounds.h"
 #include "AppIcon.h"
+#include "CountdownChoices.h"
 #include "EntryListModel.h"
 #include "EntryMenu.h"
 #include "ErrorSink.h"
@@ -255,7 +256,12 @@ void TForm1::FillCountdownPage()
     Label1->setFont(
         CjkFont({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")}, 29, true));
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    ChainFocus({ListBox1, SpinEdit1, SpinEdit2, SpinEdit3, Button1, Button_Update});
+    const QList<QPushButton*> choices = AddCountdownChoices(SpinEdit1, SpinEdit2, SpinEdit3);
+    ChainFocus({ListBox1, SpinEdit1, SpinEdit2, SpinEdit3});
+    QWidget* previous = SpinEdit3;
+    for (QPushButton* choice : choices)
+        QWidget::setTabOrder(std::exchange(previous, choice), choice);
+    ChainFocus({previous, Button1, Button_Update});
     // The page is on screen already, and a control made on a shown page is not
     // shown with it.
     GroupBox2->show();
@@ -606,8 +612,16 @@ void TForm1::ShowCountdown(const Countdown::Display& display)
     // The page may not have been opened yet.
     if (!Button1)
         return;
-    SetTextIfChanged(Label1, Countdown::Format(display));
+    ShowCountdownText(Countdown::Format(display));
     ShowCountdownState();
+}
+
+void TForm1::ShowCountdownText(const QString& text)
+{
+    // The label is named for what it is; a screen reader reads the time it
+    // shows from its description.
+    if (SetTextIfChanged(Label1, text))
+        Label1->setAccessibleDescription(text);
 }
 
 void TForm1::Button1Click()
@@ -622,7 +636,7 @@ void TForm1::Button1Click()
             session_.StartCountdown(CountHours, CountMinutes, CountSeconds);
             Label1->setVisible(true);
         } else {
-            Label1->setText(QStringLiteral("00:00:00"));
+            ShowCountdownText(QStringLiteral("00:00:00"));
             session_.StopCountdown();
         }
         ShowCountdownState();

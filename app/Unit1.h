@@ -148,6 +148,7 @@ private:
     // The caption, Timer1 and the tray follow the countdown's state.
     void ShowCountdownState();
     void ShowCountdown(const Countdown::Display& display);
+    void ShowCountdownText(const QString& text);
     // The tray menu offers to silence or snooze what rings, while it does.
     void ShowRingChoices();
     void ShowTrayHint(const QString& hint);

@@ -3,6 +3,8 @@
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -267,4 +269,36 @@ TEST_F(WindowTest, TheCountdownTakesTheFieldsAsTyped)
         f.Button1->setFocus();
         EXPECT_EQ(c.field->text(), QString::fromLatin1(c.left));
     }
+}
+
+// The fields say their units, and a common length fills all three: 5 minutes
+// is 0 时 5 分 0 秒, not the 5 分 60 秒 that the last field's default gave.
+TEST_F(WindowTest, AQuickChoiceFillsTheFieldsWithItsLength)
+{
+    TForm1& f = Open();
+    f.show();
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    for (CountField* field : {f.SpinEdit1, f.SpinEdit2, f.SpinEdit3}) {
+        const QList<QLabel*> labels = f.GroupBox2->findChildren<QLabel*>();
+        const bool named = std::any_of(labels.begin(), labels.end(),
+                                       [&](QLabel* label) { return label->buddy() == field; });
+        EXPECT_TRUE(named) << field->objectName().toStdString();
+    }
+    auto* five = f.GroupBox2->findChild<QPushButton*>(QStringLiteral("Countdown5Minutes"));
+    ASSERT_NE(five, nullptr);
+    EXPECT_TRUE(five->isVisible());
+    f.SpinEdit1->setValue(2);
+    QTest::mouseClick(five, Qt::LeftButton);
+    EXPECT_EQ(f.SpinEdit1->value(), 0);
+    EXPECT_EQ(f.SpinEdit2->value(), 5);
+    EXPECT_EQ(f.SpinEdit3->value(), 0);
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    RunTimer1(*this, clock, f);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("00:04:59"));
+    // Clear of the fields above and the display below.
+    EXPECT_GT(five->geometry().top(), f.SpinEdit2->geometry().bottom());
+    EXPECT_LT(five->geometry().bottom(), f.Label1->geometry().top());
+    auto* thirty = f.GroupBox2->findChild<QPushButton*>(QStringLiteral("Countdown30Minutes"));
+    ASSERT_NE(thirty, nullptr);
+    EXPECT_LE(thirty->geometry().right(), f.GroupBox2->width()) << "the whole row is in the box";
 }
