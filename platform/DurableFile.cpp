@@ -374,13 +374,13 @@ std::optional<FileBytes> ReadWholeFile(const QString& path)
     return read;
 }
 
-void ClearCutShortSaves(const QString& path)
+void ClearCutShortSaves(const QString& path, bool followLinks)
 {
     // Beside the file a link leads to, where the saves went, and beside the
     // link itself.
     const QByteArray name = QFile::encodeName(path);
-    const QByteArray target = ResolvedName(path);
     ClearTemporariesOf(name);
+    const QByteArray target = followLinks ? ResolvedName(path) : name;
     if (TemporaryPrefix(target) != TemporaryPrefix(name))
         ClearTemporariesOf(target);
 }
@@ -443,6 +443,21 @@ FileVersion WriteFileDurably(const QString& path, const QByteArray& bytes, const
     if (!copyPath.isEmpty())
         ::unlink(copyName.constData());
     return version;
+}
+
+FileVersion WriteStateFile(const QString& path, const QByteArray& bytes)
+{
+    if (!MakeOwnFolder(QFileInfo(path).absolutePath()))
+        Fail(errno);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat existing = {};
+    const bool exists = ::lstat(name.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        Fail(EISDIR);
+    // The rename replaces whatever is there, a link included, and writes
+    // through nothing; only a file of its own keeps its mode.
+    return ReplaceAtomically(name, bytes,
+                             exists && S_ISREG(existing.st_mode) ? &existing : nullptr);
 }
 
 void FinishCutShortSave(const QString& path, const QString& copyPath, const QString& shown)

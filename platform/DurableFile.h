@@ -61,8 +61,15 @@ FileVersion WriteFileDurably(const QString& path, const QByteArray& bytes,
 // Removes the temporary files that saves of path (and of the file a link
 // there leads to) left when they were killed before renaming them over it:
 // files named as this program's saves name them, and nothing else. Only
-// while no other copy may be saving path, or its save would fail.
-void ClearCutShortSaves(const QString& path);
+// while no other copy may be saving path, or its save would fail. Without
+// followLinks, a link at path is not followed there either.
+void ClearCutShortSaves(const QString& path, bool followLinks = true);
+
+// bytes as a file of the program's own state (the snoozes), all or nothing as
+// WriteFileDurably writes, in a folder of the program's own made and kept the
+// user's alone (see MakeOwnFolder). No link is followed: one at path is
+// replaced, never written through. Throws FileFailure.
+FileVersion WriteStateFile(const QString& path, const QByteArray& bytes);
 
 // A copy left at copyPath means a save in place into path was cut short.
 // When the file is still as that save left it (the old bytes, the new, or the

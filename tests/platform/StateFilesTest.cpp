@@ -216,6 +216,42 @@ TEST(StateFiles, ALoadClearsWhatASaveKilledBeforeItsRenameLeft)
     EXPECT_EQ(entries(u"state"_s), QStringList());
 }
 
+// A link put where the snoozes are kept is neither read nor written
+// through: what it leads to stays as it was, and the snoozes get a file of
+// their own in a folder of the user's alone.
+TEST(SnoozeStore, ALinkWhereTheSnoozesAreKeptIsNeverFollowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString state = dir.filePath(u"state"_s);
+    const QString path = state + u"/snoozes.json"_s;
+    const QString precious = dir.filePath(u"precious.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(state));
+    ASSERT_EQ(::chmod(QFile::encodeName(state).constData(), 0755), 0); // as an older copy left it
+    const SnoozedAlarm alarm{
+        1, QDateTime(QDate(2026, 12, 15), QTime(7, 35)), {u"n"_s, {}, {}, false}, {}};
+    // Snoozes of its own, which a load through the link would take.
+    const QByteArray text = WriteSnoozes({u"boot-0"_s, {alarm, alarm}});
+    QFile file(precious);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    ASSERT_TRUE(QFile::link(precious, path));
+
+    EXPECT_TRUE(LoadSnoozes(path).snoozes.isEmpty());
+    SaveSnoozes(path, {u"boot-1"_s, {alarm}});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(LoadSnoozes(path).snoozes.size(), 1);
+    EXPECT_EQ(QFileInfo(state).permissions() & 0x0077, 0);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(precious, path));
+    SaveSnoozes(path, {u"boot-1"_s, {}});
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(precious));
+}
+
 TEST(SnoozeStore, KeepsWhatWaitsAndRemovesTheFileWhenNothingDoes)
 {
     QTemporaryDir dir;
