@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -34,8 +33,8 @@ bool MayWrite(const QByteArray& path)
     return ::access(path.constData(), W_OK) == 0;
 }
 
-// Byte for byte, so the copy reads back as the original did. A new file
-// gets the user's usual permissions rather than the original's read-only ones.
+// Byte for byte, so the copy reads back as the original did. The copy is a
+// new file of the user's alone, not read-only as the original may be.
 // Read as a list is read: something other than a file there (a FIFO, a
 // device) cannot hold up the start.
 QString CopyList(const QString& from, const QString& to)
@@ -49,10 +48,11 @@ QString CopyList(const QString& from, const QString& to)
     } catch (const FileFailure& failure) {
         return failure.Reason();
     }
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() ||
-        !target.commit())
-        return target.errorString();
+    try {
+        WriteFileDurably(to, bytes);
+    } catch (const FileFailure& failure) {
+        return failure.Reason();
+    }
     return {};
 }
 

@@ -256,9 +256,11 @@ std::pair<int, QByteArray> CreateTemporaryBeside(const QByteArray& name, const Q
         for (int i = 0; i < kTemporaryRandomLength; ++i)
             temporary += kTemporaryLetters[QRandomGenerator::global()->bounded(
                 int(sizeof kTemporaryLetters) - 1)];
+        // The user's alone, as the alarms' messages are theirs; a file it
+        // replaces gives it its own mode before it takes its place.
         const int fd =
             ::open(temporary.constData(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0 || errno != EEXIST || attempt == 100)
             return {fd, temporary};
     }

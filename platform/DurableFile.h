@@ -45,8 +45,9 @@ std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxBytes,
 
 // bytes as the file at path, all or nothing and on disk before it returns: a
 // temporary file beside it, flushed, renamed over it, and the folder flushed.
-// The file a link leads to is the one replaced; its permissions are kept. A
-// file the user may not write is refused. In a folder that takes no new file
+// The file a link leads to is the one replaced; its permissions are kept, and
+// a new file is the user's alone (0600). A file the user may not write is
+// refused. In a folder that takes no new file
 // (EACCES, or EPERM when it is immutable) a file already there is rewritten
 // in place, after a whole copy of the new bytes, with the old, went to
 // copyPath (when one is given) the same atomic way; the copy is removed once

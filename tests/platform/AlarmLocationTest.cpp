@@ -227,16 +227,24 @@ TEST_F(ExecutableFolderTest, WithoutTheExecutablesFolderTheListLivesInTheDataFol
 }
 
 // The data folder and whatever is missing on the way to it are made for the
-// user alone, as the XDG base directories ask; a folder already there keeps
-// its mode.
-TEST_F(ExecutableFolderTest, TheDataFolderIsMadeForTheUserAlone)
+// user alone, as the XDG base directories ask, and so is the list carried
+// over into it, whatever the umask would let others have; a folder already
+// there keeps its mode.
+TEST_F(ExecutableFolderTest, TheDataFolderAndTheListCarriedThereAreTheUsersAlone)
 {
-    const ExecutableFolder folder(QFile::encodeName(root_.filePath(QStringLiteral("gone"))));
+    const mode_t umaskBefore = ::umask(022);
+    const ExecutableFolder folder(Install("prefix/bin"));
+    Put("prefix/share/vellidor/installed", "");
+    Put("prefix/bin/time.dat", "07:30:00=a\r\n");
+    ASSERT_EQ(::chmod(Native("prefix/bin/time.dat").constData(), 0444), 0);
     const QString home = root_.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home));
     ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0755), 0);
     const QString data = home + QStringLiteral("/.local/share/Vellidor");
-    ASSERT_EQ(LocateAlarmList(folder, data, kMark).folder, AlarmFolder::Data);
+    const AlarmListLocation location = LocateAlarmList(folder, data, kMark);
+    ::umask(umaskBefore);
+    ASSERT_EQ(location.folder, AlarmFolder::DataFromExecutable);
+    EXPECT_EQ(location.note, QString());
     const auto mode = [](const QString& path) {
         struct stat info = {};
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -245,6 +253,8 @@ TEST_F(ExecutableFolderTest, TheDataFolderIsMadeForTheUserAlone)
     EXPECT_EQ(mode(home), 0755u);
     for (const char* made : {"/.local", "/.local/share", "/.local/share/Vellidor"})
         EXPECT_EQ(mode(home + QLatin1String(made)), 0700u) << made;
+    EXPECT_EQ(Read(location.path), "07:30:00=a\r\n");
+    EXPECT_EQ(mode(location.path), 0600u);
 }
 
 // A list beside an installed copy that is a FIFO would wait for a writer:

@@ -1,3 +1,4 @@
+#include "AlarmFile.h"
 #include "Settings.h"
 #include "SnoozeStore.h"
 
@@ -214,6 +215,53 @@ TEST(StateFiles, ALoadClearsWhatASaveKilledBeforeItsRenameLeft)
     LoadSnoozes(snoozes);
     EXPECT_EQ(entries(u"list"_s), QStringList());
     EXPECT_EQ(entries(u"state"_s), QStringList());
+}
+
+// The alarms' messages are the user's alone: the list, the settings and the
+// snoozes are made so (0600), whatever the umask would let others have, and a
+// file already there keeps its mode through a save.
+TEST(StateFiles, NewFilesAreTheUsersAloneAndOldOnesKeepTheirMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SnoozedAlarm alarm{
+        1, QDateTime(QDate(2026, 12, 15), QTime(7, 35)), {u"n"_s, {}, {}, false}, {}};
+    struct Case
+    {
+        const char* name;
+        QString path;
+        std::function<void(const QString&)> save;
+    };
+    const Case cases[] = {
+        {"list", dir.filePath(u"time.dat"_s),
+         [](const QString& p) {
+             AlarmFile(QByteArrayLiteral("UTF-8")).Save(p, {u"07:30:00=开会"_s}, WriteBack{});
+         }},
+        {"settings", dir.filePath(u"vellidor.ini"_s),
+         [&](const QString& p) {
+             SettingsFile file(p, dir.filePath(u"config.ini"_s));
+             file.Save(file.Load(), {u"theme:bell"_s, 10, 15});
+         }},
+        {"snoozes", dir.filePath(u"state/snoozes.json"_s),
+         [&](const QString& p) {
+             SaveSnoozes(p, {u"boot-1"_s, {alarm}});
+         }},
+    };
+    const auto mode = [](const QString& path) {
+        struct stat info = {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    const mode_t umaskBefore = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.save(c.path);
+        EXPECT_EQ(mode(c.path), 0600u) << "made";
+        ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), 0640), 0);
+        c.save(c.path);
+        EXPECT_EQ(mode(c.path), 0640u) << "saved again";
+    }
+    ::umask(umaskBefore);
 }
 
 // A link put where the snoozes are kept is neither read nor written
