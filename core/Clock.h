@@ -15,7 +15,9 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime Now() const = 0; // local wall-clock time
     // Never jumps with the wall clock, and counts the time the machine is
-    // asleep: a countdown or a snooze ends at resume if it fell due then.
+    // asleep: a countdown or a snooze ends at resume if it fell due then. The
+    // same reading in every process of a boot, so a snooze kept over a
+    // restart keeps its moment.
     virtual qint64 MonotonicMs() const = 0;
 };
 
@@ -24,12 +26,8 @@ public:
 class SystemClock final : public Clock
 {
 public:
-    SystemClock();
     QDateTime Now() const override;
     qint64 MonotonicMs() const override;
-
-private:
-    qint64 origin_;
 };
 
 // "hh:mm:ss", 24-hour, always ":" whatever the locale, so entries match anywhere.

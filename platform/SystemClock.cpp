@@ -16,9 +16,6 @@ qint64 BootMs()
 
 } // namespace
 
-// No origin of this run's own: every reading is the boot's.
-SystemClock::SystemClock() : origin_(0) {}
-
 QDateTime SystemClock::Now() const
 {
     return QDateTime::currentDateTime();
@@ -26,5 +23,5 @@ QDateTime SystemClock::Now() const
 
 qint64 SystemClock::MonotonicMs() const
 {
-    return BootMs() - origin_;
+    return BootMs();
 }

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "EnumName.h"
+#include "ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime_.isValid());
+        ASSERT_TRUE(state_.isValid());
         ASSERT_TRUE(programs_.isValid());
         folder_ = runtime_.path();
         if (GetParam() == Depth::Deep)
@@ -80,6 +82,10 @@ protected:
 
     QTemporaryDir runtime_;
     QTemporaryDir programs_;
+    // The guards' lock files go here, not into the user's own state folder;
+    // the holders in other processes inherit it.
+    QTemporaryDir state_;
+    ScopedEnv stateHome_{"XDG_STATE_HOME", state_.path().toLocal8Bit()};
     QString folder_;
 };
 
@@ -116,8 +122,8 @@ TEST_P(SingleInstanceTest, AnotherProcessHoldingTheFileIsAskedToShow)
     holder.waitForFinished();
 }
 
-// Another session, or another user: each has a runtime folder of its own, and
-// the guard must hold across them.
+// Another session of the same user has a runtime folder of its own, and the
+// guard must hold across them.
 TEST_P(SingleInstanceTest, CopyWithAnotherRuntimeFolderDoesNotRunOnTheSameFile)
 {
     QTemporaryDir otherRuntime;
@@ -151,14 +157,14 @@ TEST_P(SingleInstanceTest, CopyThatCrashedDoesNotBlockTheNextStart)
     EXPECT_TRUE(shown.wait(5000)) << "the new copy does not listen on the old socket's name";
 }
 
-// A folder that cannot be opened cannot be locked; this user's second copy is
-// still kept away by the runtime folder.
-TEST_P(SingleInstanceTest, RuntimeFolderGuardsWhereTheListsFolderCannotBeLocked)
+// The guard is the user's own, not the list folder's: a list whose folder
+// cannot be opened is guarded all the same, with nothing to say about it.
+TEST_P(SingleInstanceTest, AListWhoseFolderCannotBeOpenedIsGuardedAllTheSame)
 {
     const QString unreachable = programs_.filePath(QStringLiteral("missing/time.dat"));
     SingleInstance first(unreachable, folder_);
     ASSERT_EQ(first.Claim(), SingleInstance::Role::First) << first.Error().toStdString();
-    EXPECT_FALSE(first.Error().isEmpty()) << "the missing guard on the folder goes unmentioned";
+    EXPECT_TRUE(first.Error().isEmpty()) << first.Error().toStdString();
     QSignalSpy shown(&first, &SingleInstance::ShowRequested);
 
     SingleInstance second(unreachable, folder_);
