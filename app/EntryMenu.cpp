@@ -8,11 +8,11 @@
 #include <functional>
 #include <utility>
 
-std::optional<EntryRule> EntryMenu::Choose(QWidget* parent, const QString& entry,
-                                           const QDateTime& now, const QPoint& at)
+EntryMenuChoice EntryMenu::Choose(QWidget* parent, const QString& entry, const QDateTime& now,
+                                  const QPoint& at, State state)
 {
     const std::optional<EntryRule> rule = ReadEntryRule(entry);
-    std::optional<EntryRule> chosen;
+    EntryMenuChoice chosen;
     // A choice changes a copy of the rule; false when its dialog was closed.
     using Change = std::function<bool(EntryRule&)>;
     const auto take = [&](const Change& change) {
@@ -20,11 +20,22 @@ std::optional<EntryRule> EntryMenu::Choose(QWidget* parent, const QString& entry
             return;
         EntryRule changed = *rule;
         if (change(changed) && changed != *rule)
-            chosen = changed;
+            chosen = {EntryMenuChoice::Action::Rule, changed};
     };
-
+    using Action = EntryMenuChoice::Action;
     QMenu menu(parent);
     menu.setObjectName(QStringLiteral("EntryMenu"));
+    const auto act = [&](const QString& text, const QString& name, Action action) {
+        QAction* item = menu.addAction(text);
+        item->setObjectName(name);
+        QObject::connect(item, &QAction::triggered, &menu,
+                         [&chosen, action] { chosen.action = action; });
+        return item;
+    };
+    act(QStringLiteral("编辑"), QStringLiteral("EditEntry"), Action::Edit);
+    act(QStringLiteral("删除"), QStringLiteral("DeleteEntry"), Action::Delete)
+        ->setShortcut(QKeySequence::Delete);
+    menu.addSeparator();
     QMenu* repeat = menu.addMenu(QStringLiteral("重复"));
     auto* choices = new QActionGroup(repeat);
     const auto choice = [&](const QString& text, bool checked, Change change) {
@@ -84,6 +95,12 @@ std::optional<EntryRule> EntryMenu::Choose(QWidget* parent, const QString& entry
     // A line in none of the forms is kept as it is.
     repeat->setEnabled(rule.has_value());
     pause->setEnabled(rule.has_value());
+    if (state.snoozed)
+        act(QStringLiteral("取消贪睡"), QStringLiteral("CancelSnooze"), Action::CancelSnooze);
+    menu.addSeparator();
+    QAction* undo = act(QStringLiteral("撤销删除"), QStringLiteral("UndoDelete"), Action::Undo);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setEnabled(state.canUndo);
     menu.exec(at);
     return chosen;
 }

@@ -10,6 +10,7 @@
 #include "Launcher.h"
 #include "Product.h"
 #include "ProductPage.h"
+#include "RepeatBox.h"
 #include "Session.h"
 #include "SettingsPage.h"
 #include "SoundFileChooser.h"
@@ -31,6 +32,7 @@
 #include <QPixmapCache>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QThreadPool>
@@ -78,6 +80,7 @@ TForm1::TForm1(FormServices services, QWidget* parent)
         move(PlaceOnScreen(size(), screen->availableGeometry()));
     // The colons are drawn across the time fields; clicks go to the fields.
     Label3->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CreateRepeatBox();
 
     Timer_SYSTIME = new QTimer(this);
     Timer_SYSTIME->setObjectName(QStringLiteral("Timer_SYSTIME"));
@@ -119,6 +122,9 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     // click, the menu key or Shift+F10 opens the entry's menu.
     ListBox1->viewport()->installEventFilter(this);
     ListBox1->installEventFilter(this);
+    // A field's own undo comes first: it takes Ctrl+Z while it has the focus.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
+            &TForm1::UndoDelete);
 
     ConnectSession();
     // A logout asks every window to close first; none may hold it up.
@@ -521,7 +527,7 @@ void TForm1::StoreEntry(bool replaceSelected)
     ShowTimeFields(store.check.fields);
     SetTextIfChanged(LabeledEditTS, store.message);
     if (!replaceSelected) {
-        Refused(session_.Add(store.entry));
+        Refused(session_.Add(RepeatBox1->Apply(store.entry)));
         return;
     }
     const ListOutcome outcome = session_.Edit(SelectedRow(), store.entry);
@@ -885,6 +891,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     const bool menuKey =
         event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        Button5Click();
+        return true;
+    }
     if (watched == ListBox1 && (shiftF10 || menuKey)) {
         if (const QModelIndex current = ListBox1->currentIndex(); current.isValid()) {
             ListBox1->selectionModel()->select(current, QItemSelectionModel::Select);
@@ -903,15 +915,63 @@ void TForm1::ShowEntryMenu(const QPoint& at)
         if (row < 0)
             return;
         const QString entry = ListModel->At(row);
-        const std::optional<EntryRule> chosen =
-            EntryMenu::Choose(this, entry, session_.ReadClock().wall, at);
-        if (!chosen)
+        const EntryMenuChoice chosen = EntryMenu::Choose(
+            this, entry, session_.ReadClock().wall, at,
+            {.canUndo = session_.CanUndo(), .snoozed = session_.SnoozeWaits(entry)});
+        using Action = EntryMenuChoice::Action;
+        switch (chosen.action) {
+        case Action::None:
             return;
+        case Action::Edit:
+            ListBox1DblClick();
+            Edit1->setFocus(Qt::OtherFocusReason);
+            return;
+        case Action::Delete:
+            Button5Click();
+            return;
+        case Action::Undo:
+            UndoDelete();
+            return;
+        case Action::CancelSnooze:
+            session_.CancelSnooze(entry);
+            return;
+        case Action::Rule:
+            break;
+        }
         // A dialog may have been open while the file changed: the entry is
         // found again by its line.
-        const ListOutcome outcome = session_.Replace(row, EntryWithRule(entry, *chosen));
+        const ListOutcome outcome = session_.Replace(row, EntryWithRule(entry, chosen.rule));
         if (outcome.row && SelectedRow() != *outcome.row)
             Select(*outcome.row);
         Refused(outcome);
     });
+}
+
+void TForm1::UndoDelete()
+{
+    Guarded([&] {
+        // A stray Ctrl+Z with nothing to bring back says nothing.
+        if (!session_.CanUndo())
+            return;
+        const ListOutcome outcome = session_.Undo();
+        if (outcome.done && outcome.row)
+            Select(*outcome.row);
+        Refused(outcome);
+    });
+}
+
+void TForm1::CreateRepeatBox()
+{
+    // In the free space right of 提示内容, under 添加 and 编辑.
+    RepeatBox1 = new RepeatBox([this] { return session_.ReadClock().wall; }, TabSheet3);
+    auto* caption = new QLabel(QStringLiteral("重复"), TabSheet3);
+    caption->setBuddy(RepeatBox1);
+    const QRect field = LabeledEditTS->geometry();
+    const QRect label = LabeledEditTS_EditLabel->geometry();
+    const int left = Button3->geometry().left();
+    RepeatBox1->setGeometry(left, field.top() - 1, Button7->geometry().right() + 1 - left,
+                            field.height() + 2);
+    caption->setGeometry(left, label.top(), label.width(), label.height());
+    caption->setFont(LabeledEditTS_EditLabel->font());
+    QWidget::setTabOrder(LabeledEditTS, RepeatBox1);
 }

@@ -24,6 +24,7 @@ class ErrorSink;
 class Launcher;
 class ListReadAhead;
 class Session;
+class RepeatBox;
 class SettingsPage;
 class SoundFileChooser;
 class TrayHost;
@@ -69,6 +70,7 @@ public:
 
     EntryListModel* ListModel = nullptr;  // ListBox1's rows, the session's
     QLabel* StatusPanel0 = nullptr;       // panel 0 of StatusBar1
+    RepeatBox* RepeatBox1 = nullptr;      // 重复, beside 添加
     QSystemTrayIcon* TrayIcon1 = nullptr; // made once the first frame is drawn
     QMenu* PopupMenu1 = nullptr;
     QAction* N1 = nullptr;
@@ -163,6 +165,9 @@ private:
     // A command the session refused is said in a box.
     void Refused(const ListOutcome& outcome);
     void ShowEntryMenu(const QPoint& at);
+    // 撤销: the last deleted entry back where it was.
+    void UndoDelete();
+    void CreateRepeatBox();
     // A page is filled with its controls the first time it is opened.
     void PageOpened(int index);
     void FillCountdownPage();

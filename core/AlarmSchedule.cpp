@@ -163,6 +163,34 @@ bool AlarmSchedule::Snooze(const QString& name, const ClockReading& now)
     return true;
 }
 
+bool AlarmSchedule::CancelSnooze(const QString& entry)
+{
+    if (snoozed_.removeIf([&](const SnoozedAlarm& s) { return s.entry == entry; }) == 0)
+        return false;
+    ++snoozeChanges_;
+    return true;
+}
+
+QDateTime AlarmSchedule::SnoozeDueWall(const SnoozedAlarm& snooze, const ClockReading& now)
+{
+    // On the clock that counts the time passed, whatever the wall clock did.
+    return now.wall.addMSecs(snooze.dueMs - now.monotonicMs);
+}
+
+QHash<QString, QDateTime> AlarmSchedule::SnoozedEntries(const ClockReading& now) const
+{
+    QHash<QString, QDateTime> due;
+    for (const SnoozedAlarm& s : snoozed_) {
+        if (s.entry.isNull())
+            continue;
+        const QDateTime at = SnoozeDueWall(s, now);
+        const auto found = due.constFind(s.entry);
+        if (found == due.cend() || at < *found)
+            due.insert(s.entry, at);
+    }
+    return due;
+}
+
 void AlarmSchedule::Restore(const QList<SnoozedAlarm>& snoozes, bool sameBoot,
                             const ClockReading& now)
 {
@@ -253,6 +281,11 @@ QString AlarmSchedule::TrayHint(const ClockReading& now) const
 QString AlarmSchedule::HintFor(const ClockReading& now, const std::optional<NextRing>& next) const
 {
     QString hint = caption_;
+    // Soon, and easily forgotten: first.
+    for (const SnoozedAlarm& s : snoozed_) {
+        const QString message = s.entry.isNull() ? QStringLiteral("倒计时") : EntryMessage(s.entry);
+        hint += u"\n贪睡至 " + ClockText(SnoozeDueWall(s, now)) + u' ' + message.left(kTrayHintMax);
+    }
     if (next) {
         const QString entry = rows_.At(next->row);
         const EntryRule& rule = *index_.RuleAt(next->row);

@@ -140,6 +140,12 @@ public:
     // end the program: from the tray, or the window minimized without one.
     static LocalNotification StillRunningNote(bool inTray);
 
+    // The user took a waiting snooze of this entry back; false when none waited.
+    bool CancelSnooze(const QString& entry);
+    // The entries with a snooze waiting, and when the first of each comes back.
+    QHash<QString, QDateTime> SnoozedEntries(const ClockReading& now) const;
+    static QDateTime SnoozeDueWall(const SnoozedAlarm& snooze, const ClockReading& now);
+
     // The snoozes waiting, to keep them over a restart; the count goes up at
     // every change of them.
     QList<SnoozedAlarm> Snoozes() const { return snoozed_; }

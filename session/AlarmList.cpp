@@ -29,6 +29,9 @@ void AlarmList::Load(ListReadAhead* ahead)
                             .Load(place_.path, Shown(), found ? &found->read : nullptr);
     writeBack_ = loaded.writeBack;
     SetGone(false);
+    // Another version of the list: the row deleted from this one means
+    // nothing there.
+    deleted_.reset();
     AlarmIndex index;
     if (found && found->read.taken)
         index = std::move(found->index);
@@ -47,6 +50,7 @@ ListOutcome AlarmList::Add(const QString& entry)
 
 ListOutcome AlarmList::AppendAndSave(const QString& entry)
 {
+    deleted_.reset();
     model_.Append(entry);
     schedule_.Appended();
     emit Changed();
@@ -72,8 +76,14 @@ ListOutcome AlarmList::Remove(int row)
     ListOutcome outcome = CatchUp(row);
     if (!outcome.done)
         return outcome;
-    if (*outcome.row >= 0)
+    std::optional<Deleted> deleted;
+    if (*outcome.row >= 0) {
+        deleted = Deleted{*outcome.row, model_.At(*outcome.row)};
         RemoveRow(*outcome.row);
+    }
+    // 删除 with nothing picked changes nothing that could be undone.
+    if (deleted)
+        deleted_ = deleted;
     outcome.row.reset();
     emit Changed();
     Save();
@@ -85,11 +95,33 @@ ListOutcome AlarmList::Replace(int row, const QString& entry)
     ListOutcome outcome = CatchUp(row);
     if (!outcome.done || *outcome.row < 0)
         return outcome;
+    deleted_.reset();
     model_.Replace(*outcome.row, entry);
     schedule_.Replaced(*outcome.row);
     emit Changed();
     Save();
     return outcome;
+}
+
+ListOutcome AlarmList::Undo()
+{
+    if (!deleted_)
+        return {false, std::nullopt, QStringLiteral("没有可以撤销的删除。")};
+    ListOutcome outcome = CatchUp(-1);
+    if (!outcome.done)
+        return outcome;
+    if (!deleted_)
+        return {false, std::nullopt,
+                QStringLiteral("别的程序改过提醒列表文件，无法撤销删除：\n%1").arg(Shown())};
+    const Deleted deleted = *std::exchange(deleted_, std::nullopt);
+    const int row = std::min(deleted.row, model_.Count());
+    model_.Insert(row, deleted.line);
+    AlarmIndex index;
+    index.Assign(model_.Lines());
+    schedule_.Reloaded(std::move(index));
+    emit Changed();
+    Save();
+    return {true, row, {}};
 }
 
 void AlarmList::RemoveRow(int row)

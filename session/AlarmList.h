@@ -61,6 +61,10 @@ public:
     ListOutcome Edit(int row, const QString& entry);
     ListOutcome Remove(int row);
     ListOutcome Replace(int row, const QString& entry);
+    // Brings back the entry the last 删除 took, where it was, until the list
+    // changes otherwise.
+    ListOutcome Undo();
+    bool CanUndo() const { return deleted_.has_value(); }
 
     // The file is gone, and the rows wait to be written again by the next
     // change.
@@ -98,4 +102,10 @@ private:
     // What the last load of the file allows a save over it.
     WriteBack writeBack_ = WriteBack::Unread();
     bool gone_ = false;
+    struct Deleted
+    {
+        int row;
+        QString line;
+    };
+    std::optional<Deleted> deleted_;
 };

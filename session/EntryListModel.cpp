@@ -34,8 +34,12 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
         return {};
     const QString& entry = lines_[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-        return ShownEntry(EntryInWords(entry, now_()));
+    case Qt::DisplayRole: {
+        QString shown = ShownEntry(EntryInWords(entry, now_()));
+        if (const auto snoozed = snoozes_.constFind(entry); snoozed != snoozes_.cend())
+            shown += QStringLiteral("（贪睡至 %1）").arg(snoozed->toString(u"HH:mm:ss"));
+        return shown;
+    }
     case Qt::ForegroundRole:
         // Only greyed rows carry a colour.
         if (EntryIsDormant(entry, now_()))
@@ -74,6 +78,25 @@ void EntryListModel::Replace(int row, const QString& line)
     lines_[row] = line;
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
+}
+
+void EntryListModel::Insert(int row, const QString& line)
+{
+    beginInsertRows({}, row, row);
+    lines_.insert(row, line);
+    endInsertRows();
+}
+
+void EntryListModel::SetSnoozes(QHash<QString, QDateTime> snoozes)
+{
+    if (snoozes == snoozes_)
+        return;
+    std::swap(snoozes_, snoozes);
+    // The rows of the entries snoozed before or now, found by their lines.
+    for (int row = 0; row < Count(); ++row) {
+        if (snoozes_.contains(lines_[row]) || snoozes.contains(lines_[row]))
+            ShowAgain(row);
+    }
 }
 
 void EntryListModel::ShowAgain(int row)

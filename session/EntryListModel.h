@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
@@ -38,6 +39,10 @@ public:
     void Append(const QString& line);
     void Remove(int row);
     void Replace(int row, const QString& line);
+    void Insert(int row, const QString& line);
+    // The entries with a snooze waiting, and when it comes back: their rows
+    // say so.
+    void SetSnoozes(QHash<QString, QDateTime> snoozes);
     // The view is to ask for the row's text again: it has changed with time.
     void ShowAgain(int row);
 
@@ -45,6 +50,7 @@ private:
     std::function<QDateTime()> now_;
     QVariant dormant_;
     QStringList lines_;
+    QHash<QString, QDateTime> snoozes_;
 };
 
 // The list shows an entry cut short when it is very long; the model keeps the

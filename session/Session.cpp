@@ -198,6 +198,11 @@ ListOutcome Session::Replace(int row, const QString& entry)
     return list_.Replace(row, entry);
 }
 
+ListOutcome Session::Undo()
+{
+    return list_.Undo();
+}
+
 void Session::ListChanged()
 {
     // Before the save, which may fail: the snoozes and the hint follow the
@@ -242,6 +247,20 @@ void Session::SnoozeRinging()
     const QList<LocalNotification> ringing = schedule_.Ringing();
     for (const LocalNotification& notice : ringing)
         Guarded([&] { Snooze(notice.name); });
+}
+
+void Session::CancelSnooze(const QString& entry)
+{
+    if (!schedule_.CancelSnooze(entry))
+        return;
+    KeepSnoozes();
+    UpdateTrayHint();
+    Replan();
+}
+
+bool Session::SnoozeWaits(const QString& entry) const
+{
+    return schedule_.SnoozedEntries(ReadClock()).contains(entry);
 }
 
 void Session::NotificationCenter1ReceiveLocalNotification(const QString& name)
@@ -445,10 +464,19 @@ void Session::RestoreSnoozes()
     schedule_.Restore(kept.snoozes, !kept.bootId.isEmpty() && kept.bootId == services_.bootId,
                       ReadClock());
     keptSnoozeChanges_ = schedule_.SnoozeChanges();
+    ShowSnoozes();
+}
+
+void Session::ShowSnoozes()
+{
+    if (schedule_.SnoozeChanges() == std::exchange(shownSnoozeChanges_, schedule_.SnoozeChanges()))
+        return;
+    model_.SetSnoozes(schedule_.SnoozedEntries(ReadClock()));
 }
 
 void Session::KeepSnoozes()
 {
+    ShowSnoozes();
     if (services_.snoozeStatePath.isEmpty() || schedule_.SnoozeChanges() == keptSnoozeChanges_)
         return;
     keptSnoozeChanges_ = schedule_.SnoozeChanges();

@@ -90,6 +90,8 @@ public:
     ListOutcome Edit(int row, const QString& entry);
     ListOutcome Remove(int row);
     ListOutcome Replace(int row, const QString& entry);
+    ListOutcome Undo();
+    bool CanUndo() const { return list_.CanUndo(); }
 
     // 知道了: the ring stops; the notifications stay.
     void StopRing();
@@ -97,6 +99,9 @@ public:
     void Snooze(const QString& name);
     // All that ring now, from the tray.
     void SnoozeRinging();
+    // The waiting snooze of an entry is taken back: it does not ring.
+    void CancelSnooze(const QString& entry);
+    bool SnoozeWaits(const QString& entry) const;
     bool Ringing() const { return !schedule_.Ringing().isEmpty(); }
     int SnoozeMinutes() const { return schedule_.SnoozeMinutes(); }
     // A notification of ours was activated or closed by the user: the
@@ -175,6 +180,8 @@ private:
     void RestoreSnoozes();
     // Writes the snoozes when they changed since they were last written.
     void KeepSnoozes();
+    // The list and the tray show the snoozes waiting.
+    void ShowSnoozes();
     void UpdateTrayHint();
     void ListChanged();
 
@@ -188,6 +195,7 @@ private:
     bool notifierCreated_ = false;
     bool watched_ = false;
     quint64 keptSnoozeChanges_ = 0;
+    quint64 shownSnoozeChanges_ = 0;
     // Why the ring cannot be heard, while it cannot.
     QString ringFailure_;
     // What was found of the output the ring plays on, while it rings.

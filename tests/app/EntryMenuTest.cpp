@@ -1,3 +1,4 @@
+#include "RepeatBox.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -100,8 +101,15 @@ TEST_F(WindowTest, EditKeepsTheRepeatAndALineInNoFormOffersNone)
     QTimer::singleShot(0, &f, [&] {
         shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (shown) {
-            for (QAction* action : shown->actions())
-                EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+            // Such a line can still be picked and deleted; nothing was
+            // deleted to bring back.
+            for (QAction* action : shown->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const bool either =
+                    action->objectName() == u"EditEntry" || action->objectName() == u"DeleteEntry";
+                EXPECT_EQ(action->isEnabled(), either) << action->text().toStdString();
+            }
             shown->close();
         }
     });
@@ -109,6 +117,90 @@ TEST_F(WindowTest, EditKeepsTheRepeatAndALineInNoFormOffersNone)
     QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(f.ListBox1, &fromKeyboard);
     EXPECT_NE(shown, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// 编辑 and 删除 are in the menu too, and the Delete key deletes as 删除 does;
+// 撤销 (the menu, Ctrl+Z) brings the entry back where it was.
+TEST_F(WindowTest, TheMenuEditsAndDeletesAndUndoBringsTheEntryBack)
+{
+    WriteDat(QByteArrayLiteral("07:00:00=a\r\n08:00:00/12345=b\r\n09:00:00=c\r\n"));
+    TForm1& f = Open();
+    PickFromEntryMenu(f, 1, {QStringLiteral("编辑")});
+    EXPECT_EQ(f.LabeledEditTS->text(), QStringLiteral("b"));
+    EXPECT_TRUE(f.Button7->isEnabled());
+
+    PickFromEntryMenu(f, 1, {QStringLiteral("删除")});
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n09:00:00=c\r\n");
+    PickFromEntryMenu(f, 0, {QStringLiteral("撤销删除")});
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n08:00:00/12345=b\r\n09:00:00=c\r\n");
+    EXPECT_EQ(Rows().Selected(), QList<int>{1}) << "picked where it came back";
+
+    // Shortcuts reach an active window only.
+    QApplication::setActiveWindow(&f);
+    Rows().SetCurrent(2);
+    f.ListBox1->setFocus();
+    QTest::keyClick(f.ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n08:00:00/12345=b\r\n");
+    QTest::keyClick(f.ListBox1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n08:00:00/12345=b\r\n09:00:00=c\r\n");
+    QTest::keyClick(f.ListBox1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(errors.boxes.size(), 0) << "nothing more to bring back, and nothing said";
+
+    // In a field, Delete and Ctrl+Z are the field's own.
+    f.LabeledEditTS->setFocus();
+    f.LabeledEditTS->setText(QStringLiteral("xy"));
+    QTest::keyClick(f.LabeledEditTS, Qt::Key_Home);
+    QTest::keyClick(f.LabeledEditTS, Qt::Key_Delete);
+    EXPECT_EQ(f.LabeledEditTS->text(), QStringLiteral("y"));
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n08:00:00/12345=b\r\n09:00:00=c\r\n");
+}
+
+// A waiting snooze is taken back from its entry's menu.
+TEST_F(WindowTest, TheMenuTakesAWaitingSnoozeBack)
+{
+    WriteDat(QByteArrayLiteral("07:00:00=a\r\n"));
+    clock.SetNow(QDateTime(QDate(2020, 2, 3), QTime(6, 59, 59)));
+    TForm1& f = Open();
+    f.Timer_SYSTIMETimer();
+    TickAt(QDateTime(QDate(2020, 2, 3), QTime(7, 0, 0)));
+    ASSERT_EQ(notifier->presented.size(), 1);
+    emit notifier->Snoozed(notifier->presented[0].name);
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("07:00:00=a（贪睡至 07:05:00）"));
+    PickFromEntryMenu(f, 0, {QStringLiteral("取消贪睡")});
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("07:00:00=a"));
+    TickAt(QDateTime(QDate(2020, 2, 3), QTime(7, 5, 0)));
+    EXPECT_EQ(notifier->presented.size(), 1) << "it does not come back";
+}
+
+// The repeat chosen beside 添加 is the new entry's; 每天 adds what 添加
+// always added.
+TEST_F(WindowTest, TheRepeatBesideAddIsTheNewEntrys)
+{
+    TForm1& f = Open();
+    const auto add = [&](const QString& time, const QString& message) {
+        const QStringList parts = time.split(u':');
+        f.Edit1->setText(parts[0]);
+        f.Edit2->setText(parts[1]);
+        f.Edit3->setText(parts[2]);
+        f.LabeledEditTS->setText(message);
+        f.Button3Click();
+    };
+    add(QStringLiteral("07:00:00"), QStringLiteral("a"));
+    f.RepeatBox1->setCurrentIndex(1);
+    emit f.RepeatBox1->activated(1); // 工作日
+    add(QStringLiteral("07:30:00"), QStringLiteral("b"));
+    f.RepeatBox1->setCurrentIndex(2);
+    emit f.RepeatBox1->activated(2); // 周末
+    add(QStringLiteral("09:00:00"), QStringLiteral("c"));
+    f.RepeatBox1->setCurrentIndex(0);
+    emit f.RepeatBox1->activated(0);
+    add(QStringLiteral("10:00:00"), QStringLiteral("d"));
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n07:30:00/12345=b\r\n09:00:00/67=c\r\n10:00:00=d\r\n");
+    EXPECT_EQ(f.RepeatBox1->currentText(), QStringLiteral("每天"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CaseName.h"
+#include "RepeatBox.h"
 #include "SettingsPage.h"
 #include "WindowFixture.h"
 
@@ -162,9 +163,10 @@ TEST_F(WindowTest, EveryControlHasANameAScreenReaderCanSayAndTabFollowsTheEye)
 
     f.Button7->setEnabled(true);
     f.show();
-    const QList<QWidget*> order = {
-        f.Edit1,   f.Edit2,   f.Edit3,    f.LabeledEditTS, f.Button3, f.Button7,      f.Button6,
-        f.Button5, f.Button4, f.ListBox1, f.Button_Update, f.Button2, f.Button_SYSICO};
+    const QList<QWidget*> order = {f.Edit1,      f.Edit2,        f.Edit3,    f.LabeledEditTS,
+                                   f.RepeatBox1, f.Button3,      f.Button7,  f.Button6,
+                                   f.Button5,    f.Button4,      f.ListBox1, f.Button_Update,
+                                   f.Button2,    f.Button_SYSICO};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         QWidget* next = order[i]->nextInFocusChain();
         // Skip what Tab skips on this page: hidden pages and the disabled clock field.

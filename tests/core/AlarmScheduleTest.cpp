@@ -438,6 +438,33 @@ TEST_F(Schedule, WakesAtTheZonesChangeAndInRealTimeAfterIt)
     EXPECT_EQ(wakeAt(autumn, QTime(4, 0)), (3 * 3600 - 120) * 1000);
 }
 
+// A waiting snooze is shown, with the time it comes back, until it rings or
+// the user takes it back.
+TEST_F(Schedule, AWaitingSnoozeIsShownAndCanBeTakenBack)
+{
+    SetEntries({u"07:00:00=起床"_s, u"09:00:00=开会"_s});
+    TickAt(6, 59, 59);
+    const TickPlan rang = TickAt(7, 0, 0, 500);
+    ASSERT_EQ(rang.notices.size(), 1);
+    ASSERT_TRUE(schedule.Snooze(rang.notices[0].name, Reading()));
+    EXPECT_EQ(schedule.TrayHint(Reading()),
+              kCaption + u"\n贪睡至 07:05:00 起床\n下一个提醒 09:00:00 开会"_s);
+    EXPECT_EQ(schedule.SnoozedEntries(Reading()),
+              (QHash<QString, QDateTime>{{u"07:00:00=起床"_s, At(7, 5, 0, 500)}}));
+    // Counted on the clock that passes, not the wall clock set back.
+    wall = At(6, 0, 0, 500);
+    EXPECT_EQ(schedule.SnoozedEntries(Reading()).value(u"07:00:00=起床"_s), At(6, 5, 0, 500));
+    wall = At(7, 0, 0, 500);
+
+    const quint64 changes = schedule.SnoozeChanges();
+    EXPECT_FALSE(schedule.CancelSnooze(u"09:00:00=开会"_s));
+    EXPECT_TRUE(schedule.CancelSnooze(u"07:00:00=起床"_s));
+    EXPECT_GT(schedule.SnoozeChanges(), changes);
+    EXPECT_TRUE(schedule.SnoozedEntries(Reading()).isEmpty());
+    EXPECT_EQ(schedule.TrayHint(Reading()), kCaption + u"\n下一个提醒 09:00:00 开会"_s);
+    EXPECT_TRUE(TickAt(7, 5, 0, 500).notices.isEmpty()) << "a snooze taken back never rings";
+}
+
 // A snooze, and a ring that may sound only so long, are waited for too.
 TEST_F(Schedule, ASnoozeAndTheRingsLimitAreWaitedFor)
 {

@@ -34,7 +34,8 @@ app_start "$dir"
 # 重复 > 工作日 with a right click on the entry.
 click_control "list item" 06:30:00=起床 3
 desktop_wait_for 5 popup_open || fail "a right click on the entry opened no menu"
-xdotool key --delay 80 Down Right Down Return
+# 编辑 and 删除 come first.
+xdotool key --delay 80 Down Down Down Right Down Return
 desktop_wait_for 10 list_holds "06:30:00 工作日 起床" 09:00:00=单次 10:00:00=暂停的 11:00:00=每天 ||
     fail "工作日 left the list as: $(list_items | tr '\n' '|')"
 
@@ -42,7 +43,7 @@ desktop_wait_for 10 list_holds "06:30:00 工作日 起床" 09:00:00=单次 10:00
 click_control "list item" 10:00:00=暂停的
 xdotool key Menu
 desktop_wait_for 5 popup_open || fail "the menu key opened no menu"
-xdotool key --delay 80 Down Down Return
+xdotool key --delay 80 Down Down Down Down Return
 desktop_wait_for 10 list_holds "06:30:00 工作日 起床" 09:00:00=单次 "（已暂停）10:00:00 每天 暂停的" 11:00:00=每天 ||
     fail "暂停 left the list as: $(list_items | tr '\n' '|')"
 
@@ -50,7 +51,7 @@ desktop_wait_for 10 list_holds "06:30:00 工作日 起床" 09:00:00=单次 "（�
 click_control "list item" 09:00:00=单次
 xdotool key shift+F10
 desktop_wait_for 5 popup_open || fail "Shift+F10 opened no menu"
-xdotool key --delay 80 Down Right Down Down Down Down Return
+xdotool key --delay 80 Down Down Down Right Down Down Down Down Return
 desktop_wait_for 5 control_has_state "spin button" 日期 focused ||
     desktop_wait_for 5 control_has_state "text" 日期 showing || fail "仅一次… asked for no date: $(a11y dump)"
 xdotool key ctrl+a

@@ -30,7 +30,7 @@ walk_tabs() {
     done
 }
 
-after_minutes=("text:分钟" "text:秒" "text:提示内容" "push button:添加")
+after_minutes=("text:分钟" "text:秒" "text:提示内容" "combo box:每天" "push button:添加")
 after_edit=("push button:填入当前时间" "push button:删除" "push button:知道了" "list:提醒列表"
     "push button:更新" "push button:退出" "push button:托盘" "page tab:Vellidor")
 walk_tabs "${after_minutes[@]}" "${after_edit[@]}"

@@ -117,6 +117,57 @@ TEST_F(SessionTest, CommandsChangeRowsScheduleAndFileTogether)
     EXPECT_TRUE(failures.isEmpty());
 }
 
+// 撤销 brings the last deleted entry back where it was, once, and only until
+// the list changes otherwise; another program's version of the file ends it.
+TEST_F(SessionTest, UndoBringsBackTheLastDeletedEntryWhereItWas)
+{
+    Session& s = Start("07:00:00=a\r\n08:00:00/12345=b\r\n09:00:00=c\r\n", At(7, 30, 0));
+    EXPECT_FALSE(s.CanUndo());
+    ASSERT_TRUE(s.Remove(1).done);
+    ASSERT_TRUE(s.CanUndo());
+    const ListOutcome undone = s.Undo();
+    EXPECT_TRUE(undone.done);
+    EXPECT_EQ(undone.row, 1);
+    EXPECT_EQ(DatBytes(), "07:00:00=a\r\n08:00:00/12345=b\r\n09:00:00=c\r\n");
+    EXPECT_EQ(s.Schedule().Next(clock.Now())->row, 1) << "it rings again";
+    EXPECT_FALSE(s.CanUndo()) << "once";
+    EXPECT_FALSE(s.Undo().refusal.isEmpty());
+
+    s.Remove(0);
+    s.Add(u"10:00:00=d"_s);
+    EXPECT_FALSE(s.CanUndo()) << "another change came between";
+
+    s.Remove(0);
+    clock.Advance(2000);
+    WriteDat("08:00:00/12345=b\r\n09:00:00=c\r\n10:00:00=d\r\n11:00:00=e\r\n");
+    const ListOutcome refused = s.Undo();
+    EXPECT_FALSE(refused.done);
+    EXPECT_FALSE(refused.refusal.isEmpty());
+    EXPECT_EQ(DatBytes(), "08:00:00/12345=b\r\n09:00:00=c\r\n10:00:00=d\r\n11:00:00=e\r\n")
+        << "nothing the other program wrote is lost";
+}
+
+// A waiting snooze shows on its entry's row until it rings or is taken back.
+TEST_F(SessionTest, AWaitingSnoozeShowsOnItsEntryAndCanBeTakenBack)
+{
+    Session& s = Start("07:00:10=a\r\n09:00:00=b\r\n", At(7, 0, 0));
+    WakeAt(At(7, 0, 10));
+    emit notifiers.made->Snoozed(Presented()[0].name);
+    const auto shown = [&](int row) {
+        return s.Model().data(s.Model().index(row), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(shown(0), u"07:00:10=a（贪睡至 07:05:10）"_s);
+    EXPECT_EQ(shown(1), u"09:00:00=b"_s);
+    EXPECT_TRUE(s.SnoozeWaits(u"07:00:10=a"_s));
+    EXPECT_TRUE(s.TrayHint().contains(u"贪睡至 07:05:10"_s));
+
+    s.CancelSnooze(u"07:00:10=a"_s);
+    EXPECT_EQ(shown(0), u"07:00:10=a"_s);
+    EXPECT_FALSE(s.TrayHint().contains(u"贪睡"_s));
+    WakeAt(At(7, 5, 10));
+    EXPECT_FALSE(ring.ringing) << "a snooze taken back never rings";
+}
+
 // Another program's version of the file is taken in before a command: the
 // command acts on the entry where that version has it, or is refused when the
 // entry is gone, and nothing of the other program's is lost.
