@@ -11,6 +11,7 @@
 #include "Platform.h"
 #include "Product.h"
 #include "QtTranslations.h"
+#include "ScreenFit.h"
 #include "Session.h"
 #include "SingleInstance.h"
 #include "SoundFileChooser.h"
@@ -226,6 +227,9 @@ int main(int argc, char* argv[])
     errors.SetWindow(&form);
     if (form.ExitRequested())
         return 0;
+    // A screen smaller than the design (a scale factor of two on a laptop)
+    // would leave the buttons below its edge.
+    new ScreenFit(&form, form.PageControl1);
     // Started at login: straight into the tray, where there is one to find it in.
     if (!commandLine.autostart || !tray->Available())
         form.show();

@@ -1,5 +1,6 @@
 #include "CaseName.h"
 #include "RepeatBox.h"
+#include "ScreenFit.h"
 #include "SettingsPage.h"
 #include "WindowFixture.h"
 
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -69,14 +71,15 @@ QString TextOf(const QWidget* w)
     return QStringLiteral("<no text>");
 }
 
-} // namespace
-
-TEST_F(WindowTest, EveryControlMatchesTheLayoutTables)
+// A page's controls are there once it has been opened.
+void OpenEveryPage(TForm1& f)
 {
-    TForm1& f = Open();
-    // A page's controls are there once it has been opened.
     for (int page = f.PageControl1->count() - 1; page >= 0; --page)
         f.PageControl1->setCurrentIndex(page);
+}
+
+void ExpectTheLayoutTables(TForm1& f)
+{
     for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
         auto* w = f.findChild<QWidget*>(QString::fromLatin1(row.name));
@@ -90,6 +93,15 @@ TEST_F(WindowTest, EveryControlMatchesTheLayoutTables)
         EXPECT_EQ(w->isEnabled(), row.enabled);
         EXPECT_EQ(w->isHidden(), row.hidden);
     }
+}
+
+} // namespace
+
+TEST_F(WindowTest, EveryControlMatchesTheLayoutTables)
+{
+    TForm1& f = Open();
+    OpenEveryPage(f);
+    ExpectTheLayoutTables(f);
 }
 
 TEST_F(WindowTest, WindowFramePagesAndSettings)
@@ -203,3 +215,105 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"ScreenSmallerThanTheWindow", QRect(0, 30, 300, 400), QPoint(0, 30)},
         Placement{"SecondScreenWithAPanel", QRect(1280, 24, 1280, 776), QPoint(1752, 158)}),
     CaseName());
+
+namespace {
+
+struct SmallScreen
+{
+    const char* name;
+    QRect available;
+    friend void PrintTo(const SmallScreen& c, std::ostream* os) { PrintTo(c.available, os); }
+};
+
+// The controls Tab stops at on each page, in their order from 更新 on.
+QList<QStringList> TabStops(TForm1& f)
+{
+    QList<QStringList> pages;
+    const int current = f.PageControl1->currentIndex();
+    for (int page = 0; page < f.PageControl1->count(); ++page) {
+        f.PageControl1->setCurrentIndex(page);
+        QStringList stops;
+        QWidget* w = f.Button_Update;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&f) && w->isEnabled())
+                stops.append(w->objectName());
+            w = w->nextInFocusChain();
+        } while (w != f.Button_Update);
+        pages.append(stops);
+    }
+    f.PageControl1->setCurrentIndex(current);
+    return pages;
+}
+
+class WindowOnASmallScreen : public WindowTest, public ::testing::WithParamInterface<SmallScreen>
+{};
+
+// Where the design does not fit, the pages scroll at the design's layout and
+// the row below them stays in the window; Tab goes the same way. Where it
+// fits again, the design is back.
+TEST_P(WindowOnASmallScreen, PagesScrollAndTheRowBelowStaysUntilTheDesignFitsAgain)
+{
+    TForm1& f = Open();
+    OpenEveryPage(f);
+    const QList<QStringList> stops = TabStops(f);
+    auto* fit = new ScreenFit(&f, f.PageControl1);
+    ASSERT_EQ(fit->Scroller(), nullptr) << "the test screen fits the design";
+    const QRect area = GetParam().available;
+    fit->FitTo(area);
+    EXPECT_TRUE(area.contains(f.geometry())) << ::testing::PrintToString(f.geometry());
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "still not resizable";
+    for (QWidget* w : std::initializer_list<QWidget*>{f.Button_Update, f.Button2, f.Button_SYSICO,
+                                                      f.StatusBar1}) {
+        EXPECT_TRUE(f.rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+    ASSERT_NE(fit->Scroller(), nullptr);
+    EXPECT_TRUE(fit->Scroller()->isAncestorOf(f.PageControl1));
+    EXPECT_EQ(f.PageControl1->size(), QSize(335, 452)) << "the pages keep the design's layout";
+    EXPECT_EQ(TabStops(f), stops);
+
+    fit->FitTo(QRect(0, 0, 1280, 800));
+    EXPECT_EQ(fit->Scroller(), nullptr);
+    EXPECT_EQ(f.size(), QSize(335, 508));
+    ExpectTheLayoutTables(f);
+    EXPECT_EQ(TabStops(f), stops);
+}
+
+// Every control of every page comes into sight as it takes the focus.
+TEST_P(WindowOnASmallScreen, TheFocusedControlIsScrolledIntoSight)
+{
+    TForm1& f = Open();
+    auto* fit = new ScreenFit(&f, f.PageControl1);
+    // Shown, it fits itself to the test's own screen first.
+    f.show();
+    fit->FitTo(GetParam().available);
+    QApplication::setActiveWindow(&f);
+    QScrollArea* scroller = fit->Scroller();
+    ASSERT_NE(scroller, nullptr);
+    const QRect view = scroller->viewport()->rect();
+    int seen = 0;
+    for (int page = 0; page < f.PageControl1->count(); ++page) {
+        f.PageControl1->setCurrentIndex(page);
+        for (QWidget* w : f.PageControl1->widget(page)->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+                w->width() > view.width() || w->height() > view.height())
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            const QRect at(w->mapTo(scroller->viewport(), QPoint()), w->size());
+            EXPECT_TRUE(view.contains(at))
+                << w->objectName().toStdString() << " at " << ::testing::PrintToString(at);
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowOnASmallScreen,
+                         ::testing::Values(
+                             // QT_SCALE_FACTOR=2 on 1280x800: 640x400 logical pixels.
+                             SmallScreen{"ScaledByTwo", QRect(0, 0, 640, 400)},
+                             SmallScreen{"ScaledByFour", QRect(0, 0, 320, 200)},
+                             SmallScreen{"TooNarrowOnly", QRect(100, 0, 300, 800)},
+                             SmallScreen{"BelowAPanel", QRect(0, 30, 1280, 440)}),
+                         CaseName());
+
+} // namespace
