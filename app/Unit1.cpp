@@ -114,6 +114,30 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     // or 编辑 must not act on an entry the user never chose.
     connect(ListModel, &QAbstractItemModel::rowsRemoved, this,
             [this] { ListBox1->selectionModel()->clear(); });
+    // Another program's version of the list: the entry picked is picked again
+    // where that version has it, found by its line.
+    connect(ListModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const int row = SelectedRow();
+        pickedBeforeReload_ =
+            row >= 0 ? std::optional(std::pair(row, ListModel->At(row))) : std::nullopt;
+    });
+    connect(ListModel, &QAbstractItemModel::modelReset, this, [this] {
+        const auto picked = std::exchange(pickedBeforeReload_, std::nullopt);
+        if (!picked)
+            return;
+        const auto& [row, line] = *picked;
+        const int found = row < ListModel->Count() && ListModel->At(row) == line
+                              ? row
+                              : int(ListModel->Lines().indexOf(line));
+        if (found >= 0)
+            Select(found);
+        else
+            pickGone_ = line;
+    });
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (SelectedRow() >= 0)
+            pickGone_.reset();
+    });
     // Every entry is one line in one font: one height for all, so a change to
     // a long list does not measure every item again.
     ListBox1->setUniformItemSizes(true);
@@ -546,7 +570,7 @@ void TForm1::Button3Click()
 void TForm1::Button7Click()
 {
     Guarded([&] {
-        if (LabeledEditTS->text().isEmpty())
+        if (LabeledEditTS->text().isEmpty() || PickIsGone())
             return;
         StoreEntry(true);
     });
@@ -554,7 +578,22 @@ void TForm1::Button7Click()
 
 void TForm1::Button5Click()
 {
-    Guarded([&] { Refused(session_.Remove(SelectedRow())); });
+    Guarded([&] {
+        if (!PickIsGone())
+            Refused(session_.Remove(SelectedRow()));
+    });
+}
+
+bool TForm1::PickIsGone()
+{
+    // Acting on nothing instead would add a copy without the entry's repeat,
+    // or delete nothing, in silence.
+    if (SelectedRow() >= 0 || !pickGone_)
+        return false;
+    ShowRefusal(QStringLiteral("选中的提醒已不在提醒列表文件中：\n%1\n别的程序改过这个文件，"
+                               "现在显示的是文件里的列表，什么也没有改动。")
+                    .arg(ShownEntry(*std::exchange(pickGone_, std::nullopt))));
+    return true;
 }
 
 void TForm1::ListBox1DblClick()

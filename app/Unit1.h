@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 #include <exception>
 
 class AlarmSounds;
@@ -168,6 +171,8 @@ private:
     // 撤销: the last deleted entry back where it was.
     void UndoDelete();
     void CreateRepeatBox();
+    // The entry picked was gone from the list read again since: says so.
+    bool PickIsGone();
     // A page is filled with its controls the first time it is opened.
     void PageOpened(int index);
     void FillCountdownPage();
@@ -188,6 +193,10 @@ private:
     bool sessionEnding_ = false;
     // Said once a run, the first time the window is closed.
     bool closeExplained_ = false;
+    // The row and line picked as the list is read again, and a line picked
+    // that the list read again no longer holds.
+    std::optional<std::pair<int, QString>> pickedBeforeReload_;
+    std::optional<QString> pickGone_;
 };
 
 extern QString SoftName;

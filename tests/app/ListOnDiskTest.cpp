@@ -91,6 +91,37 @@ TEST_F(WindowTest, ACommandOnAnEntryGoneFromTheFileIsRefusedNamingTheFile)
     EXPECT_EQ(Items(), DecodeAlarmText(outside, listCodec).lines);
 }
 
+// The entry picked stays picked when another program's version of the list
+// is read in: 编辑 edits it where it now is, keeping its repeat. When that
+// version lacks it, 编辑 and 删除 say so and change nothing.
+TEST_F(WindowTest, ThePickIsFoundAgainInAListReadAgain)
+{
+    WriteDat("07:00:00=a\r\n09:00:00/12345=B\r\n"_ba);
+    TForm1& f = Open();
+    Rows().SetCurrent(1);
+    f.ListBox1DblClick();
+    WriteDat("06:00:00=new\r\n07:00:00=a\r\n09:00:00/12345=B\r\n"_ba);
+    session->List().FileChanged();
+    EXPECT_EQ(Rows().Selected(), QList<int>{2});
+    f.Edit1->setText(u"11"_s);
+    f.Button7Click();
+    EXPECT_EQ(DatBytes(), "06:00:00=new\r\n07:00:00=a\r\n11:00:00/12345=B\r\n"_ba);
+
+    const QByteArray without = "06:00:00=new\r\n07:00:00=a\r\n"_ba;
+    WriteDat(without);
+    session->List().FileChanged();
+    EXPECT_TRUE(Rows().Selected().isEmpty());
+    f.Button7Click();
+    ASSERT_EQ(errors.refusals.size(), 1);
+    EXPECT_TRUE(errors.refusals[0].contains(u"11:00:00/12345=B"_s))
+        << errors.refusals[0].toStdString();
+    EXPECT_EQ(DatBytes(), without) << "no daily copy added";
+    // Said once: with nothing picked, the commands are as designed again.
+    f.Button5Click();
+    EXPECT_EQ(errors.refusals.size(), 1);
+    EXPECT_EQ(DatBytes(), without);
+}
+
 // Deleted by another program, the file is not written again from memory until
 // the user, told so, changes the list; the list stays on screen meanwhile.
 TEST_F(WindowTest, AListFileDeletedStaysOnScreenAndIsWrittenAgainAtTheNextChange)
