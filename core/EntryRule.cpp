@@ -201,7 +201,11 @@ QString EntryInWords(const QString& entry, const QDateTime& now)
 QString EntryInWords(const QString& entry, const std::optional<EntryRule>& rule,
                      const QDateTime& now)
 {
-    if (!rule || (rule->repeat == EntryRule::Repeat::Daily && !rule->paused))
+    // A line in none of the forms never rings, however much it looks like
+    // an entry ("24:00:00", "/2026-02-30"): it says so, and is kept as it is.
+    if (!rule)
+        return QStringLiteral("（无效）") + entry;
+    if (rule->repeat == EntryRule::Repeat::Daily && !rule->paused)
         return entry;
     QString words;
     if (rule->paused)
@@ -243,7 +247,7 @@ bool EntryIsDormant(const QString& entry, const QDateTime& now)
 
 bool EntryIsDormant(const std::optional<EntryRule>& rule, const QDateTime& now)
 {
-    return rule && (rule->paused || Past(*rule, now));
+    return !rule || rule->paused || Past(*rule, now);
 }
 
 quint8 RepeatDays(const EntryRule& rule)

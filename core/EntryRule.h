@@ -67,7 +67,8 @@ QString RepeatInWords(const EntryRule& rule, QDate today);
 
 // How the list shows and a screen reader says an entry: a daily one as it is
 // stored, the others in words ("07:00:00 工作日 起床", "12月24日 09:30:00 聚餐"),
-// a paused one or a dated one whose moment has passed saying so first.
+// a paused one or a dated one whose moment has passed saying so first, and a
+// line that can never ring marked （无效）.
 QString EntryInWords(const QString& entry, const QDateTime& now);
 // The same with the entry's rule read already (a whole list is read once).
 QString EntryInWords(const QString& entry, const std::optional<EntryRule>& rule,

@@ -370,3 +370,22 @@ TEST_F(AlarmCommands, AListUnreadAtStartIsKeptUntilItIsGoneThenSavedEveryTime)
     EXPECT_EQ(DatBytes(),
               QStringLiteral("12:30:00=午饭\r\n12:30:00=午饭\r\n18:00:00=晚饭\r\n").toUtf8());
 }
+
+namespace {
+
+// A line that can never ring is picked and edited like any entry: the edit
+// mends it.
+TEST_F(AlarmCommands, ALineThatCannotRingIsMendedByAnEdit)
+{
+    WriteDat(QByteArrayLiteral("24:00:00=x\r\n07:00:00/2026-02-30=y\r\n"));
+    session->List().Load();
+    TForm1& f = *form_;
+    EXPECT_EQ(Rows().Text(0), QStringLiteral("（无效）24:00:00=x"));
+    DoubleClick(f, 0);
+    Type(f.Edit1, QStringLiteral("23"));
+    QTest::mouseClick(f.Button7, Qt::LeftButton);
+    EXPECT_EQ(DatBytes(), QByteArrayLiteral("07:00:00/2026-02-30=y\r\n23:00:00=x\r\n"));
+    EXPECT_EQ(Rows().Text(1), QStringLiteral("23:00:00=x"));
+}
+
+} // namespace

@@ -94,8 +94,9 @@ TEST(EntryListModel, ShowsWordsAndGreysWhatCannotRing)
     EXPECT_EQ(model.index(1).data(Qt::ForegroundRole).value<QBrush>(), grey);
     EXPECT_EQ(model.index(2).data().toString(), QStringLiteral("（已过）3月9日 07:30:00 昨天"));
     EXPECT_EQ(model.index(2).data(Qt::ForegroundRole).value<QBrush>(), grey);
-    // A line of no form is shown as it is, cut short when long.
-    EXPECT_EQ(model.index(3).data().toString(), QString(200, u'x') + u'…');
+    // A line of no form never rings: it says so, greyed, cut short when long.
+    EXPECT_EQ(model.index(3).data().toString(), u"（无效）" + QString(196, u'x') + u'…');
+    EXPECT_EQ(model.index(3).data(Qt::ForegroundRole).value<QBrush>(), grey);
     EXPECT_EQ(model.index(3).data(EntryListModel::kEntryRole).toString(), QString(300, u'x'));
 }
 
