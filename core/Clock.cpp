@@ -107,3 +107,38 @@ SecondTracker::Tick SecondTracker::Advance(const QDateTime& now)
     lastOffset_ = offset;
     return tick;
 }
+
+namespace {
+
+// "/a/./b//../c" as "/a/c": the path as written, no link followed.
+QString PlainPath(const QString& path)
+{
+    QStringList parts;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != u".") {
+            parts.append(part);
+        }
+    }
+    return u'/' + parts.join(u'/');
+}
+
+} // namespace
+
+std::optional<QString> ZoneNameOfPath(const QString& tz, const QString& zoneFolder)
+{
+    const QString given = tz.startsWith(u':') ? tz.mid(1) : tz;
+    if (!given.startsWith(u'/') || !zoneFolder.startsWith(u'/'))
+        return std::nullopt;
+    const QString path = PlainPath(given);
+    const QString folder = PlainPath(zoneFolder) + u'/';
+    if (!path.startsWith(folder) || path.size() == folder.size())
+        return std::nullopt;
+    QString name = path.mid(folder.size());
+    // The same rules under another folder of the zone database.
+    if (name.startsWith(u"posix/"))
+        name.remove(0, 6);
+    return name;
+}

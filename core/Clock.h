@@ -93,3 +93,9 @@ private:
     // ticks is the zone's own jump, not real time passing.
     qint64 lastOffset_ = 0;
 };
+
+// The zone's name when TZ gives it as the path of a file below the zone
+// folder (":/usr/share/zoneinfo/Europe/Berlin" is "Europe/Berlin"): a zone
+// known by name has its changes known ahead, a path alone does not. Nothing
+// for a name already, or a file elsewhere.
+std::optional<QString> ZoneNameOfPath(const QString& tz, const QString& zoneFolder);

@@ -13,5 +13,6 @@ set(vellidor_platform_file_sources
     ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SnoozeStore.h
     ${CMAKE_CURRENT_LIST_DIR}/SnoozeStore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LocalZone.h
     ${CMAKE_CURRENT_LIST_DIR}/SystemClock.cpp
 )

@@ -1,4 +1,7 @@
 #include "Clock.h"
+#include "LocalZone.h"
+
+#include <QTimeZone>
 
 #include <ctime>
 
@@ -24,4 +27,16 @@ QDateTime SystemClock::Now() const
 qint64 SystemClock::MonotonicMs() const
 {
     return BootMs();
+}
+
+void NameTheLocalZone()
+{
+    const std::optional<QString> name =
+        ZoneNameOfPath(qEnvironmentVariable("TZ"),
+                       qEnvironmentVariable("TZDIR", QStringLiteral("/usr/share/zoneinfo")));
+    // The C library finds the same file by the name below the same folder.
+    if (!name || !QTimeZone(name->toUtf8()).isValid())
+        return;
+    qputenv("TZ", name->toUtf8());
+    ::tzset();
 }

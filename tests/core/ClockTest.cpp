@@ -376,3 +376,45 @@ TEST(SecondTracker, LocalTimeIsReadAsShown)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct ZonePathCase
+{
+    const char* name;
+    QString tz;
+    std::optional<QString> zone;
+};
+
+class ZoneOfPath : public testing::TestWithParam<ZonePathCase>
+{};
+
+// TZ as a path below the zone folder names the zone it is; anything else is
+// left as it is.
+TEST_P(ZoneOfPath, NamesTheZoneOfAFileBelowTheZoneFolder)
+{
+    EXPECT_EQ(ZoneNameOfPath(GetParam().tz, QStringLiteral("/usr/share/zoneinfo")),
+              GetParam().zone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZoneOfPath,
+    testing::Values(
+        ZonePathCase{"WithColon", u":/usr/share/zoneinfo/Europe/Berlin"_s, u"Europe/Berlin"_s},
+        ZonePathCase{"WithoutColon", u"/usr/share/zoneinfo/America/New_York"_s,
+                     u"America/New_York"_s},
+        ZonePathCase{"DotsAndDoubleSlashes", u":/usr/share/zoneinfo/./Europe//../Asia/Tokyo"_s,
+                     u"Asia/Tokyo"_s},
+        ZonePathCase{"PosixFolder", u"/usr/share/zoneinfo/posix/Europe/Berlin"_s,
+                     u"Europe/Berlin"_s},
+        ZonePathCase{"ANameAlready", u"Europe/Berlin"_s, std::nullopt},
+        ZonePathCase{"ANameWithColon", u":Europe/Berlin"_s, std::nullopt},
+        ZonePathCase{"AFileElsewhere", u"/etc/localtime"_s, std::nullopt},
+        ZonePathCase{"TheFolderItself", u"/usr/share/zoneinfo/"_s, std::nullopt},
+        ZonePathCase{"AFolderNamedAlike", u"/usr/share/zoneinfo2/Europe/Berlin"_s, std::nullopt},
+        ZonePathCase{"Empty", QString(), std::nullopt}),
+    CaseName());
+
+} // namespace

@@ -1,9 +1,12 @@
 #include "Clock.h"
 
 #include "AlarmSchedule.h"
+#include "LocalZone.h"
+#include "ScopedEnv.h"
 #include "SnoozeStore.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,30 @@ TEST(SystemClock, ASnoozeKeptByOneRunComesBackOnTimeInTheNext)
     const TickPlan back = schedule.Tick({now.wall.addMSecs(untilDue), now.monotonicMs + untilDue});
     ASSERT_EQ(back.notices.size(), 1);
     EXPECT_EQ(back.notices[0].title, u"倒计时"_s);
+}
+
+} // namespace
+
+namespace {
+
+// With TZ a path of the zone database, the local time still knows its zone's
+// coming change, as with TZ a name: the night the clocks change is waited for.
+TEST(LocalZone, APathOfTheZoneDatabaseIsTakenByItsName)
+{
+    for (const QByteArray& tz : {QByteArray(":/usr/share/zoneinfo/Europe/Berlin"),
+                                 QByteArray("/usr/share/zoneinfo/Europe/Berlin")}) {
+        ScopedEnv zone("TZ", tz);
+        NameTheLocalZone();
+        EXPECT_EQ(qgetenv("TZ"), "Europe/Berlin");
+        const QDateTime winter(QDate(2027, 1, 10), QTime(12, 0));
+        const QTimeZone::OffsetData change = winter.timeZone().nextTransition(winter);
+        ASSERT_TRUE(change.atUtc.isValid()) << tz.constData();
+        EXPECT_EQ(change.atUtc, QDateTime(QDate(2027, 3, 28), QTime(1, 0), QTimeZone::utc()));
+        EXPECT_EQ(winter.offsetFromUtc(), 3600);
+    }
+    ScopedEnv elsewhere("TZ", "/nowhere/zone");
+    NameTheLocalZone();
+    EXPECT_EQ(qgetenv("TZ"), "/nowhere/zone") << "a file outside the database is left as given";
 }
 
 } // namespace
