@@ -5,10 +5,17 @@
 #include "RingClipChoice.h"
 #include "RingSound.h"
 
-PulseAudioRing::PulseAudioRing(QString clipPath, std::string library, QString outputStatePath)
+#include <algorithm>
+#include <cstdio>
+
+PulseAudioRing::PulseAudioRing(QString clipPath, std::string library, QString outputStatePath,
+                               std::chrono::milliseconds silentLimit)
     : clipPath_(std::move(clipPath)), libraryName_(std::move(library)),
-      output_(std::move(outputStatePath))
-{}
+      output_(std::move(outputStatePath)), watchdog_(silentLimit)
+{
+    // What is found of the output shares the alarm's note with its sound.
+    output_.SetHandler([this](const QString& note) { notes_.Output(note); });
+}
 
 PulseAudioRing::~PulseAudioRing()
 {
@@ -73,10 +80,13 @@ void PulseAudioRing::StopRing()
     previewWanted_.reset();
     ++stops_;
     EndSession();
+    watchdog_.Stop();
     output_.Ended();
+    notes_.Ended();
     // The next ring reads its sound afresh: the file may have changed.
     ringClip_.reset();
     ringClipSound_.clear();
+    ringClipProblem_.clear();
 }
 
 void PulseAudioRing::SetSound(const QString& sound)
@@ -94,7 +104,8 @@ void PulseAudioRing::Preview(const QString& sound)
 
 QString PulseAudioRing::Check(const QString& sound)
 {
-    return ReadRingSound(sound, clipPath_).problem;
+    // On the caller's thread: a file that hangs is given up on in time.
+    return ReadRingSoundWithin(sound, clipPath_, kCheckReadLimit).problem;
 }
 
 void PulseAudioRing::SetFailureHandler(std::function<void(const QString& reason)> handler)
@@ -114,6 +125,7 @@ RingReconnection::Connection PulseAudioRing::RingConnection() const
 void PulseAudioRing::Run()
 {
     using Kind = PulseRingSession::Kind;
+    using Connection = RingReconnection::Connection;
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto asked = [this] {
@@ -121,11 +133,21 @@ void PulseAudioRing::Run()
                    toRestore_.has_value() || restoreLeftWanted_;
         };
         // A ring that is wanted is looked after while it lasts: tried again
-        // when it has lost its server.
+        // when it has lost its server, told of while its server plays nothing.
         bool retry = false;
-        if (const auto wait = reconnection_.Wait(RingConnection())) {
+        std::optional<std::chrono::milliseconds> wait = reconnection_.Wait(RingConnection());
+        if (RingConnection() == Connection::Alive) {
+            if (const auto watch = watchdog_.Wait(RingWatchdog::Clock::now())) {
+                wait = std::min(wait.value_or(*watch), *watch);
+            }
+        }
+        if (wait) {
             if (!wake_.wait_for(lock, *wait, asked)) {
-                if (!reconnection_.Due(RingConnection())) {
+                const Connection connection = RingConnection();
+                if (connection == Connection::Alive) {
+                    Watch();
+                }
+                if (!reconnection_.Due(connection)) {
                     continue;
                 }
                 retry = true;
@@ -184,13 +206,14 @@ void PulseAudioRing::Run()
             const std::uint64_t stops = stops_;
             // builtin_ is this thread's own once loaded.
             lock.unlock();
-            std::shared_ptr<const WaveClip> clip = ChooseRingClip(sound, builtin_);
+            RingClip chosen = ChooseRingClip(sound, builtin_);
             lock.lock();
             if (stops != stops_ || sound != sound_) {
                 continue;
             }
-            ringClip_ = std::move(clip);
+            ringClip_ = std::move(chosen.clip);
             ringClipSound_ = sound;
+            ringClipProblem_ = std::move(chosen.problem);
         }
 
         const bool prepare = prepareWanted_;
@@ -207,12 +230,19 @@ void PulseAudioRing::Run()
         } else if (play && !ringClip_) {
             reports_.Failed(RingFailure::NoClip, qPrintable(clipPath_));
         } else if (play) {
+            const auto now = RingWatchdog::Clock::now();
             if (!session_ || session_->Clip() != ringClip_ || !session_->Play(loudness_)) {
                 // The same ring goes on: what its output was raised to stays.
                 std::optional<RaisedOutput> raised = session_ ? session_->End() : std::nullopt;
                 session_.reset();
                 session_ = PulseRingSession::Start(*library_, ringClip_, reports_, output_,
                                                    Kind::Ring, loudness_, std::move(raised));
+                watchdog_.Start(now, 0);
+            } else if (!watchdog_.Watching()) {
+                watchdog_.Start(now, session_->Taken());
+            }
+            if (!ringClipProblem_.isEmpty()) {
+                notes_.Sound(PassedOverNote(ringClipProblem_));
             }
         } else if (prepare && !ringing_ && ringClip_ &&
                    (!session_ || !session_->Alive() || session_->Clip() != ringClip_)) {
@@ -240,6 +270,25 @@ void PulseAudioRing::Run()
     }
 }
 
+void PulseAudioRing::Watch()
+{
+    switch (watchdog_.Look(RingWatchdog::Clock::now(), session_->Taken())) {
+    case RingWatchdog::Verdict::Waiting:
+        break;
+    case RingWatchdog::Verdict::Playing:
+        // Also once a server that was stopped goes on with the same stream.
+        reports_.Heard();
+        break;
+    case RingWatchdog::Verdict::Silent: {
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "nothing was played for %g s",
+                      std::chrono::duration<double>(watchdog_.Limit()).count());
+        reports_.Failed(RingFailure::Silent, detail);
+        break;
+    }
+    }
+}
+
 void PulseAudioRing::SetLoudness(const RingLoudness& loudness)
 {
     const std::lock_guard lock(mutex_);
@@ -248,7 +297,7 @@ void PulseAudioRing::SetLoudness(const RingLoudness& loudness)
 
 void PulseAudioRing::SetOutputNoteHandler(std::function<void(const QString& note)> handler)
 {
-    output_.SetHandler(std::move(handler));
+    notes_.SetHandler(std::move(handler));
 }
 
 void PulseAudioRing::RestoreOutput()

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,12 @@ class PulseRingSession;
 // the ring when it is readied: an alarm's notification never waits for the
 // sound server, and its sound waits only for its stream. A ring that loses
 // its server is tried again, soon and then at a steady pace, until it is
-// heard or stopped. An output a ring raised is put back by that thread too,
-// after the stop, so a stop never waits for the server.
+// heard or stopped; one whose server holds the connection and plays nothing
+// (stopped, or hung) is told as one that cannot be heard, until it is. A
+// chosen sound is read within a time limit, and one that cannot be read in
+// time gives way to the built-in clip, so that no file holds up a ring or
+// the window. An output a ring raised is put back by that thread too, after
+// the stop, so a stop never waits for the server.
 class PulseAudioRing final : public Ring
 {
 public:
@@ -39,9 +44,11 @@ public:
 
     // Nothing is read, loaded or started here. An output raised for a ring
     // is kept in outputStatePath until it is put back; without one, quiet
-    // outputs are told of and never raised.
+    // outputs are told of and never raised. A ring that plays nothing for
+    // silentLimit is told as one that cannot be heard.
     explicit PulseAudioRing(QString clipPath, std::string library = kLibrary,
-                            QString outputStatePath = {});
+                            QString outputStatePath = {},
+                            std::chrono::milliseconds silentLimit = RingWatchdog::kSilentLimit);
     ~PulseAudioRing() override;
     PulseAudioRing(const PulseAudioRing&) = delete;
     PulseAudioRing& operator=(const PulseAudioRing&) = delete;
@@ -67,10 +74,14 @@ private:
     void EndSession();
     // The wanted ring as the ring's thread finds it; under mutex_.
     RingReconnection::Connection RingConnection() const;
+    // Looks at whether the ring whose connection is alive plays, and tells
+    // what is found; under mutex_.
+    void Watch();
 
     const QString clipPath_;
     const std::string libraryName_;
     RingReports reports_;
+    RingNotes notes_;
     OutputCare output_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -98,6 +109,11 @@ private:
     // after a stop. Under mutex_.
     std::shared_ptr<const WaveClip> ringClip_;
     QString ringClipSound_;
+    // Why the sound was passed over for the built-in clip, when it was.
+    QString ringClipProblem_;
+    // Watches the ring that is wanted while its connection is alive; under
+    // mutex_.
+    RingWatchdog watchdog_;
     // Made by the ring's thread, readied, ringing or previewing; ended by
     // StopRing; under mutex_.
     std::unique_ptr<PulseRingSession> session_;

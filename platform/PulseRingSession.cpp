@@ -153,6 +153,17 @@ bool PulseRingSession::Alive()
     return alive;
 }
 
+std::uint64_t PulseRingSession::Taken()
+{
+    if (loop_ == nullptr) {
+        return 0;
+    }
+    pa_.threaded_mainloop_lock(loop_);
+    const std::uint64_t taken = written_;
+    pa_.threaded_mainloop_unlock(loop_);
+    return taken;
+}
+
 void PulseRingSession::Fail(RingFailure cause, const char* reason)
 {
     failed_ = true;
@@ -231,7 +242,6 @@ void PulseRingSession::OnStreamState(pa_stream* stream, void* userdata)
     switch (pa.stream_get_state(stream)) {
     case PA_STREAM_READY:
         if (session->kind_ == Kind::Ring) {
-            session->reports_.Heard();
             session->output_.Examine(session->context_, stream,
                                      session->loudness_.raiseQuietOutput);
         }
@@ -251,6 +261,11 @@ void PulseRingSession::OnWritable(pa_stream* stream, size_t bytes, void* userdat
     const QByteArray& pcm = session->clip_->pcm;
     bytes -= bytes % FrameSize(session->format_);
     const size_t asked = bytes;
+    // Asked again after the stream was filled: the server plays it. A server
+    // whose output is stuck fills a ring's stream once and asks no more.
+    if (session->asks_ < 2 && ++session->asks_ == 2 && session->kind_ == Kind::Ring) {
+        session->reports_.Heard();
+    }
     while (bytes > 0 && !session->ended_) {
         const size_t chunk = std::min(bytes, size_t(pcm.size()) - session->position_);
         if (pa.stream_write(stream, pcm.constData() + session->position_, chunk, nullptr, 0,

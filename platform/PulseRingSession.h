@@ -9,6 +9,7 @@
 #include <pulse/sample.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,9 @@ public:
     std::optional<RaisedOutput> End();
     // Connected or connecting, not failed.
     bool Alive();
+    // How much sound the server has taken so far, in bytes: it grows while
+    // the ring is heard, and stays as it is while the server is hung.
+    std::uint64_t Taken();
     const std::shared_ptr<const WaveClip>& Clip() const { return clip_; }
 
 private:
@@ -88,6 +92,9 @@ private:
     size_t position_ = 0;
     // Since the stream opened, across restarts of the clip: the fade goes on.
     size_t written_ = 0;
+    // The server's asks for sound: the first fills the stream, the next
+    // ones come as it plays.
+    unsigned asks_ = 0;
     pa_volume_t volume_ = PA_VOLUME_MUTED;
     bool failed_ = false;
     bool reconnected_ = false;

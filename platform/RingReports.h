@@ -13,6 +13,8 @@ enum class RingFailure
     NoClip,
     Unreachable,
     Refused,
+    // Connected, or connecting, and no sound taken: the server is stopped or hung.
+    Silent,
 };
 
 // What is said of a ring that cannot be heard, from whichever thread finds
@@ -39,3 +41,30 @@ private:
     std::atomic<bool> armed_{false};
     std::atomic<bool> failing_{false};
 };
+
+// The note a ring adds to the alarm's notification, from whichever thread
+// finds it: what was found of the output it plays on, and a chosen sound
+// that gave way to the built-in ring. Told when it changes; empty once the
+// ring stops.
+class RingNotes
+{
+public:
+    // The handler must neither call back into the ring nor wait for another thread.
+    void SetHandler(std::function<void(const QString& note)> handler);
+    void Output(const QString& note);
+    void Sound(const QString& note);
+    void Ended();
+
+private:
+    // Under mutex_.
+    void Tell();
+
+    std::mutex mutex_;
+    std::function<void(const QString& note)> handler_;
+    QString output_;
+    QString sound_;
+    QString told_;
+};
+
+// The note for a chosen sound that cannot be played, and why.
+QString PassedOverNote(const QString& problem);

@@ -10,7 +10,18 @@
 #include <pulse/sample.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -21,19 +32,68 @@ RingSound Problem(const QString& why)
     return RingSound{nullptr, why};
 }
 
+RingSound NotAFile(mode_t mode)
+{
+    return Problem(S_ISDIR(mode) ? QStringLiteral("无法读取文件：这是一个文件夹")
+                                 : QStringLiteral("无法读取文件：这不是普通文件"));
+}
+
+RingSound CannotOpen(int error)
+{
+    return Problem(
+        error == ENOENT
+            ? QStringLiteral("无法读取文件：文件不存在")
+            : QStringLiteral("无法读取文件：%1").arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// What the ring waits for of reads that have not ended in time, by sound.
+// Never destroyed: such a read may end as the program exits.
+struct OverdueReads
+{
+    std::mutex mutex;
+    std::multiset<QString> sounds;
+};
+
+OverdueReads& Overdue()
+{
+    static auto* overdue = new OverdueReads;
+    return *overdue;
+}
+
+// One read on its own thread, shared by it and its caller.
+struct PendingRead
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<RingSound> result;
+    // The caller gave up waiting: the read counts as overdue until it ends.
+    bool abandoned = false;
+};
+
 } // namespace
 
 RingSound ReadSoundFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return Problem(QStringLiteral("无法读取文件：文件不存在"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named = {};
+    if (::stat(name.constData(), &named) != 0) {
+        return CannotOpen(errno);
     }
-    if (info.isDir()) {
-        return Problem(QStringLiteral("无法读取文件：这是一个文件夹"));
+    if (!S_ISREG(named.st_mode)) {
+        return NotAFile(named.st_mode);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Without waiting, should a pipe have taken the file's place meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return CannotOpen(errno);
+    }
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return NotAFile(opened.st_mode);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         return Problem(QStringLiteral("无法读取文件：%1").arg(file.errorString()));
     }
     std::string loadError;
@@ -134,4 +194,58 @@ RingSound ReadRingSound(const QString& sound, const QString& builtinPath)
         return ReadSoundFile(path);
     }
     return ReadSoundFile(sound);
+}
+
+RingSound ReadWithin(const QString& key, std::chrono::milliseconds limit,
+                     std::function<RingSound()> read)
+{
+    OverdueReads& overdue = Overdue();
+    {
+        const std::lock_guard lock(overdue.mutex);
+        if (overdue.sounds.contains(key)) {
+            return Problem(QStringLiteral("读取文件超时（上一次读取仍未结束）"));
+        }
+    }
+    auto pending = std::make_shared<PendingRead>();
+    try {
+        std::thread([pending, key, read = std::move(read)] {
+            RingSound result = read();
+            bool abandoned = false;
+            {
+                const std::lock_guard lock(pending->mutex);
+                pending->result = std::move(result);
+                abandoned = pending->abandoned;
+            }
+            pending->done.notify_all();
+            if (abandoned) {
+                OverdueReads& overdue = Overdue();
+                const std::lock_guard lock(overdue.mutex);
+                overdue.sounds.erase(overdue.sounds.find(key));
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        return Problem(QStringLiteral("无法读取文件：%1").arg(QString::fromLocal8Bit(e.what())));
+    }
+
+    std::unique_lock lock(pending->mutex);
+    if (pending->done.wait_for(lock, limit, [&] { return pending->result.has_value(); })) {
+        return std::move(*pending->result);
+    }
+    pending->abandoned = true;
+    {
+        const std::lock_guard overdueLock(overdue.mutex);
+        overdue.sounds.insert(key);
+    }
+    return Problem(QStringLiteral("读取文件超时（%1 秒内没有读完）")
+                       .arg(std::chrono::duration<double>(limit).count()));
+}
+
+RingSound ReadRingSoundWithin(const QString& sound, const QString& builtinPath,
+                              std::chrono::milliseconds limit)
+{
+    if (sound.isEmpty()) {
+        return ReadRingSound(sound, builtinPath);
+    }
+    return ReadWithin(sound, limit,
+                      [sound, builtinPath] { return ReadRingSound(sound, builtinPath); });
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 // A sound read for the ring, whole, as 16-bit samples at its own rate and
@@ -23,8 +25,28 @@ inline constexpr qsizetype kLongestSoundBytes = 32 * 1024 * 1024;
 // sound of the sound theme, else the path of a sound file.
 RingSound ReadRingSound(const QString& sound, const QString& builtinPath);
 
-// Any file the decoder library reads (WAV, FLAC, Ogg/Vorbis, MP3, ...).
+// Any regular file the decoder library reads (WAV, FLAC, Ogg/Vorbis, MP3,
+// ...). A named pipe, a device or a socket is refused before it is opened:
+// its open or its reads could wait for ever.
 RingSound ReadSoundFile(const QString& path);
+
+// How long a chosen sound may take to be found, opened and decoded: a file
+// on a network mount that hangs would otherwise hold up whoever reads it for
+// ever. Long enough for minutes of a compressed song on a slow machine. A
+// ring reads its sound ahead of the alarm, and may wait the longer; 设置
+// checks a file as it is chosen, and its window waits for that.
+inline constexpr std::chrono::milliseconds kRingReadLimit{5000};
+inline constexpr std::chrono::milliseconds kCheckReadLimit{3000};
+
+// ReadRingSound on a thread of its own, waited for at most limit; past it,
+// why not. The built-in clip is read at once, from memory. A read that did
+// not end in time is left to finish on its own, and meanwhile the same sound
+// is refused at once rather than waited for again.
+RingSound ReadRingSoundWithin(const QString& sound, const QString& builtinPath,
+                              std::chrono::milliseconds limit);
+// The same for any read of the sound named key.
+RingSound ReadWithin(const QString& key, std::chrono::milliseconds limit,
+                     std::function<RingSound()> read);
 
 // The file of a sound of the freedesktop sound theme, found as desktops find
 // it: the theme's stereo folder, then its own, in each data folder in the XDG

@@ -39,7 +39,9 @@ Opened Open()
 
 const SndfileLibrary* SndfileLibrary::Get(std::string& error)
 {
-    static const Opened opened = Open();
-    error = opened.error;
-    return opened.library.get();
+    // Never destroyed: a read given up on may still be decoding as the
+    // program exits.
+    static const Opened* const opened = new Opened(Open());
+    error = opened->error;
+    return opened->library.get();
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@ enum class Make
     Tone,
     Removed,
     Damaged,
+    Pipe, // a named pipe nothing writes to: opening it would wait for ever
 };
 
 struct ClipCase
@@ -42,7 +45,10 @@ TEST_P(RingClipChoice, AnUnreadableSoundGivesWayToTheBuiltInClipButIsNotPreviewe
     const ClipCase& c = GetParam();
     const QTemporaryDir dir;
     QString sound = QString::fromUtf8(c.sound);
-    if (c.make != Make::Nothing) {
+    if (c.make == Make::Pipe) {
+        sound = dir.filePath(sound);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0);
+    } else if (c.make != Make::Nothing) {
         sound = dir.filePath(sound);
         ASSERT_TRUE(WriteTone(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 0.5));
     }
@@ -53,9 +59,12 @@ TEST_P(RingClipChoice, AnUnreadableSoundGivesWayToTheBuiltInClipButIsNotPreviewe
     }
     const auto builtin = std::make_shared<const WaveClip>(WaveClip{1, 22050, 16, "\1\2"});
 
-    const std::shared_ptr<const WaveClip> ring = ChooseRingClip(sound, builtin);
+    const RingClip chosen = ChooseRingClip(sound, builtin);
+    const std::shared_ptr<const WaveClip>& ring = chosen.clip;
     const std::shared_ptr<const WaveClip> preview = ReadPreviewClip(sound, kBuiltinPath);
     ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(chosen.problem.isEmpty(), !c.unreadable)
+        << "passed over for: " << chosen.problem.toStdString();
     if (c.unreadable) {
         EXPECT_EQ(ring, builtin);
         EXPECT_EQ(preview, nullptr);
@@ -77,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(RingClipChoice, RingClipChoice,
                                            ClipCase{"Chosen", "tone.wav", Make::Tone, false},
                                            ClipCase{"Removed", "tone.wav", Make::Removed, true},
                                            ClipCase{"Damaged", "tone.wav", Make::Damaged, true},
+                                           ClipCase{"NamedPipe", "tone.wav", Make::Pipe, true},
                                            ClipCase{"NotInTheTheme", "theme:vellidor-no-such-sound",
                                                     Make::Nothing, true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -58,4 +58,45 @@ TEST(RingReports, TheUserHearsOfEachRingAskedForStandardErrorOnceUntilOneIsHeard
     EXPECT_EQ(told.size(), 5);
 }
 
+// A server that holds the connection and plays nothing is told as one that
+// cannot be reached is, and so is its return.
+TEST(RingReports, ASilentServerIsToldAsOneThatDoesNotAnswer)
+{
+    const StderrCapture stderrCapture;
+    QStringList told;
+    RingReports reports;
+    reports.SetHandler([&](const QString& reason) { told << reason; });
+    reports.Asked();
+    reports.Failed(RingFailure::Silent, "nothing was played for 3 s");
+    reports.Failed(RingFailure::Silent, "nothing was played for 3 s");
+    reports.Heard();
+    EXPECT_EQ(told, QStringList({QStringLiteral("声音服务器没有响应"), QString()}));
+    ASSERT_EQ(stderrCapture.Complaints().size(), 1);
+    EXPECT_TRUE(stderrCapture.Complaints()[0].endsWith(
+        u"the sound server does not answer: nothing was played for 3 s"))
+        << stderrCapture.Complaints()[0].toStdString();
+}
+
+// The alarm's note says what was found of the output and of a chosen sound
+// passed over, together, and goes as the ring stops.
+TEST(RingNotes, BothPartsShareTheNoteUntilTheRingStops)
+{
+    QStringList told;
+    RingNotes notes;
+    notes.SetHandler([&](const QString& note) { told << note; });
+    const QString passedOver = PassedOverNote(QStringLiteral("无法读取文件：这不是普通文件"));
+    EXPECT_TRUE(passedOver.contains(u"内置铃声")) << passedOver.toStdString();
+    EXPECT_TRUE(passedOver.contains(u"这不是普通文件")) << passedOver.toStdString();
+
+    notes.Output(QString()); // an output that is loud enough: nothing to say
+    notes.Sound(passedOver);
+    notes.Sound(passedOver); // the same ring, tried again
+    notes.Output(QStringLiteral("系统声音已静音，已为响铃临时打开"));
+    notes.Ended();
+    notes.Ended();
+    EXPECT_EQ(told, QStringList({passedOver,
+                                 passedOver + QStringLiteral("；系统声音已静音，已为响铃临时打开"),
+                                 QString()}));
+}
+
 } // namespace

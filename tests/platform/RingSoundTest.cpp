@@ -11,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -107,6 +115,107 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Missing", "gone.wav", Make::Nothing, 0, 0, 0, "无法读取文件"},
         CheckCase{"Folder", "sounds.wav", Make::Folder, 0, 0, 0, "无法读取文件"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A chosen "file" whose open or reads could wait for ever: a named pipe
+// nothing writes to (a hung network mount waits alike), or a device. Check
+// runs on the window's thread; the ring reads the same way on its own.
+struct NotAFileCase
+{
+    const char* name;
+    // Made in the case's folder; empty to take path as it is.
+    bool fifo;
+    bool linked; // chosen through a link to it
+    const char* path = "";
+};
+
+class RingSoundNotAFile : public ::testing::TestWithParam<NotAFileCase>
+{};
+
+TEST_P(RingSoundNotAFile, IsRefusedAtOnceWithoutOpeningIt)
+{
+    const NotAFileCase& c = GetParam();
+    const QTemporaryDir dir;
+    QString path = QString::fromUtf8(c.path);
+    if (c.fifo) {
+        path = dir.filePath(QStringLiteral("铃声.mp3"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    const QString target = path;
+    if (c.linked) {
+        path = dir.filePath(QStringLiteral("link.wav"));
+        ASSERT_TRUE(QFile::link(target, path));
+    }
+
+    PulseAudioRing ring(QStringLiteral(":/ring/ring.wav"));
+    std::promise<QString> checked;
+    std::future<QString> problem = checked.get_future();
+    std::thread window([&] { checked.set_value(ring.Check(path)); });
+    const bool answered = problem.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!answered && c.fifo) {
+        // A writer lets the stuck open go on, so that the test can end.
+        const int writer = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+    }
+    window.join();
+    ASSERT_TRUE(answered) << "Check waited on " << path.toStdString();
+    const QString why = problem.get();
+    EXPECT_TRUE(why.contains(u"不是普通文件")) << why.toStdString();
+    EXPECT_EQ(ReadSoundFile(path).problem, why);
+}
+
+INSTANTIATE_TEST_SUITE_P(RingSound, RingSoundNotAFile,
+                         ::testing::Values(NotAFileCase{"NamedPipe", true, false},
+                                           NotAFileCase{"LinkToANamedPipe", true, true},
+                                           NotAFileCase{"Device", false, false, "/dev/zero"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A read that does not end in time: the caller goes on, and the same sound is
+// not waited for again until that read has ended.
+TEST(RingSoundWithin, AReadThatHangsIsGivenUpOnAndNotWaitedForAgain)
+{
+    const auto tone = [] {
+        auto clip = std::make_shared<WaveClip>(WaveClip{1, 8000, 16, QByteArray(16, '\1')});
+        return RingSound{std::move(clip), {}};
+    };
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> reads{0};
+    const QString key = QStringLiteral("/mnt/hung/铃声.flac");
+
+    const auto began = std::chrono::steady_clock::now();
+    const RingSound first = ReadWithin(key, std::chrono::milliseconds(50), [&, released] {
+        ++reads;
+        released.wait();
+        return RingSound{nullptr, QStringLiteral("never seen")};
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_EQ(first.clip, nullptr);
+    EXPECT_TRUE(first.problem.contains(u"超时")) << first.problem.toStdString();
+
+    const RingSound again = ReadWithin(key, std::chrono::seconds(10), [&] {
+        ++reads;
+        return tone();
+    });
+    EXPECT_EQ(again.clip, nullptr) << "waited for the sound that hangs once more";
+    EXPECT_TRUE(again.problem.contains(u"超时")) << again.problem.toStdString();
+    EXPECT_EQ(reads, 1);
+    EXPECT_NE(ReadWithin(QStringLiteral("/home/铃声.flac"), std::chrono::seconds(10), tone).clip,
+              nullptr)
+        << "another sound is read as ever";
+
+    // Once the hung read ends, the sound is read again.
+    release.set_value();
+    bool readAgain = false;
+    for (int attempt = 0; attempt < 500 && !readAgain; ++attempt) {
+        readAgain = ReadWithin(key, std::chrono::seconds(10), tone).clip != nullptr;
+        if (!readAgain) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(readAgain);
+}
 
 // A data folder with the freedesktop theme's sounds in it, in place of the
 // system's.
