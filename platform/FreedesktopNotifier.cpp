@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -34,16 +35,8 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
     auto* watcher =
         new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) {
-                owned_ = !newOwner.isEmpty();
-                // A new server knows nothing of the old one's ids.
-                for (const uint id : nameById_.keys()) {
-                    Forget(id);
-                }
-                if (owned_) {
-                    AskCapabilities();
-                    SendWaiting();
-                }
+            [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                ServerChanged(oldOwner, newOwner);
             });
     bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                  SLOT(OnActionInvoked(uint, QString)));
@@ -54,6 +47,33 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QString app
     Probe(QStringLiteral("NameHasOwner"), {kService}, &owned_);
     Probe(QStringLiteral("ListActivatableNames"), {}, &activatable_);
     AskCapabilities();
+}
+
+void FreedesktopNotifier::ServerChanged(const QString& oldOwner, const QString& newOwner)
+{
+    owned_ = !newOwner.isEmpty();
+    // What was sent while nobody owned the name is answered by the server
+    // that now does. What the server that has gone showed, or was still to
+    // answer, is lost with it, and its ids mean nothing to the next one.
+    if (!oldOwner.isEmpty()) {
+        ++server_;
+        byName_.clear();
+        nameById_.clear();
+        // Sent once a server is there; anything newer of a name that waits
+        // already stays.
+        for (const LocalNotification& notification : presented_) {
+            KeepUntilAServer(notification, false);
+        }
+    }
+    if (owned_) {
+        AskCapabilities();
+        SendWaiting();
+    }
+}
+
+void FreedesktopNotifier::Answered(const QString& name)
+{
+    std::erase_if(presented_, [&](const LocalNotification& n) { return n.name == name; });
 }
 
 void FreedesktopNotifier::AskCapabilities()
@@ -113,11 +133,13 @@ bool FreedesktopNotifier::Available() const
     return owned_ || activatable_;
 }
 
-void FreedesktopNotifier::KeepUntilAServer(const LocalNotification& notification)
+void FreedesktopNotifier::KeepUntilAServer(const LocalNotification& notification, bool newer)
 {
     for (LocalNotification& kept : waiting_) {
         if (kept.name == notification.name) {
-            kept = notification;
+            if (newer) {
+                kept = notification;
+            }
             return;
         }
     }
@@ -141,12 +163,20 @@ void FreedesktopNotifier::Present(const LocalNotification& notification)
     // started: each waits for a server instead of being lost.
     if (!bus_.isConnected())
         return;
+    const auto shown =
+        std::find_if(presented_.begin(), presented_.end(),
+                     [&](const LocalNotification& n) { return n.name == notification.name; });
+    if (shown != presented_.end())
+        *shown = notification;
+    else
+        presented_.push_back(notification);
     KeepUntilAServer(notification);
     SendWaiting();
 }
 
 void FreedesktopNotifier::Close(const QString& name)
 {
+    Answered(name);
     std::erase_if(waiting_, [&](const LocalNotification& n) { return n.name == name; });
     const auto shown = byName_.find(name);
     if (shown == byName_.end())
@@ -214,14 +244,19 @@ void FreedesktopNotifier::Send(const LocalNotification& notification)
         {kAppName, shown.id, appIcon_, notification.title, body, actions, hints, qint32(-1)});
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, name = notification.name](QDBusPendingCallWatcher* finished) {
-                OnNotifyFinished(finished, name);
+            [this, name = notification.name, server = server_](QDBusPendingCallWatcher* finished) {
+                OnNotifyFinished(finished, name, server);
             });
 }
 
-void FreedesktopNotifier::OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name)
+void FreedesktopNotifier::OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name,
+                                           quint64 server)
 {
     watcher->deleteLater();
+    // The server that was asked has gone: the one there now has been, or is
+    // about to be, asked anew.
+    if (server != server_)
+        return;
     const QDBusPendingReply<uint> reply = *watcher;
     // Still marked as waiting here, so that forgetting an old id keeps its queue.
     const QDBusError::ErrorType error =
@@ -278,6 +313,7 @@ void FreedesktopNotifier::OnActionInvoked(uint id, const QString& actionKey)
         return; // another program's notification
     }
     const QString name = *found;
+    Answered(name);
     // Some servers keep a notification open after its action.
     CloseId(id);
     if (actionKey == kSnoozeAction)
@@ -297,6 +333,9 @@ void FreedesktopNotifier::OnNotificationClosed(uint id, uint reason)
     // the name may be on its way already.
     const bool current = !name.isEmpty() && byName_.value(name).id == id;
     Forget(id);
+    // Gone from the screen, whether the user closed it or it expired.
+    if (current)
+        Answered(name);
     if (current && reason == kDismissedByUser)
         Q_EMIT Dismissed(name);
 }

@@ -13,7 +13,11 @@ class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 // Notifications through org.freedesktop.Notifications. Every call to the server
-// is asynchronous; answers arrive through the event loop.
+// is asynchronous; answers arrive through the event loop. A server that takes
+// the name (the desktop's restarted, or another in its place) knows nothing
+// of the last one's notifications: what was presented and not yet answered,
+// closed or expired is presented to it again, so that a ringing alarm keeps
+// its text and its snooze.
 class FreedesktopNotifier final : public Notifier
 {
     Q_OBJECT
@@ -53,10 +57,13 @@ private:
     void Ask(const QDBusMessage& call, std::function<void(const QDBusMessage& reply)> onReply);
     void ProbeAnswered();
     void Send(const LocalNotification& notification);
-    void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name);
+    void OnNotifyFinished(QDBusPendingCallWatcher* watcher, const QString& name, quint64 server);
     void Forget(uint id);
     void CloseId(uint id);
     void ReportFailure(const QString& message);
+    void ServerChanged(const QString& oldOwner, const QString& newOwner);
+    // Answered, closed or expired: no later server is shown it again.
+    void Answered(const QString& name);
 
     QDBusConnection bus_;
     QString appIcon_;
@@ -72,9 +79,16 @@ private:
     // Presented before the bus answered, or while no server ran: sent once
     // one does. The latest of each name, in the order first presented.
     std::deque<LocalNotification> waiting_;
-    void KeepUntilAServer(const LocalNotification& notification);
+    // newer: it takes the place of one of its name that waits already.
+    void KeepUntilAServer(const LocalNotification& notification, bool newer = true);
     void SendWaiting();
     void PresentNow(const LocalNotification& notification);
+    // What the user has been shown and not answered, the latest of each name
+    // in the order first presented: a new server is shown it again.
+    std::deque<LocalNotification> presented_;
+    // Counts the servers that took the name: an answer from an earlier one
+    // holds an id the server there now does not know.
+    quint64 server_ = 0;
     QHash<QString, Shown> byName_;
     QHash<uint, QString> nameById_;
 };

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -489,12 +490,93 @@ TEST(NotifierWithoutService, WhatIsPresentedMeanwhileIsShownWhenAServerAppears)
     server.Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.Available(); }, kPatienceMs));
 
-    // A restarted server: the old id means nothing to it.
+    // A restarted server is shown both again; the old ids mean nothing to it.
     ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
-    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("again")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 3; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() >= 4; }, kPatienceMs));
+    EXPECT_EQ(server.calls[2].body, u"通知内容latest");
+    EXPECT_EQ(server.calls[3].summary, u"错过的提醒");
     EXPECT_EQ(server.calls[2].replacesId, 0u);
+    EXPECT_EQ(server.calls[3].replacesId, 0u);
+    notifier.Present(Alarm(QStringLiteral("07:30:00"), QStringLiteral("again")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.calls.size() == 5; }, kPatienceMs));
+    EXPECT_EQ(server.calls[4].body, u"通知内容again");
+    EXPECT_NE(server.calls[4].replacesId, 0u) << "the one the restarted server shows is replaced";
+}
+
+// The desktop's notification server restarts while an alarm rings: the next
+// server is shown the ringing alarm again, with its snooze, and what the user
+// answered, what the program closed and what expired stay gone. A Notify the
+// old server never answered does not hold the new one up.
+TEST(NotifierServerRestart, WhatIsShownAndUnansweredComesBackOnTheNextServer)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    auto first = std::make_unique<FakeServer>(QStringLiteral("first-server"));
+    ASSERT_TRUE(first->Start());
+    QObject owner;
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus(), QString(), &owner);
+    QSignalSpy activated(&notifier, &Notifier::Activated);
+    QSignalSpy snoozed(&notifier, &Notifier::Snoozed);
+    QSignalSpy unanswered(&notifier, &Notifier::Unanswered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.Available(); }, kPatienceMs));
+
+    LocalNotification ringing = Alarm(QStringLiteral("07:30:00"), QStringLiteral("开会"));
+    ringing.ringing = true;
+    ringing.snoozeMinutes = 5;
+    const LocalNotification answered = Alarm(QStringLiteral("06:00:00"), QStringLiteral("起床"));
+    const LocalNotification closed = Alarm(QStringLiteral("06:30:00"), QStringLiteral("早饭"));
+    const LocalNotification expired = Alarm(QStringLiteral("07:00:00"), QStringLiteral("出门"));
+    const LocalNotification held = Alarm(QStringLiteral("07:31:00"), QStringLiteral("打卡"));
+    const std::vector<LocalNotification> shown{ringing, answered, closed, expired};
+    // Twice each: the second goes out once the first's id has come back.
+    for (int round = 1; round <= 2; ++round) {
+        for (const LocalNotification& notification : shown)
+            notifier.Present(notification);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return first->calls.size() == 4u * round; }, kPatienceMs));
+    }
+    const auto idOf = [&](const LocalNotification& notification) {
+        for (const NotifyCall& call : first->calls)
+            if (call.body == notification.alertBody && call.replacesId != 0)
+                return call.replacesId;
+        return 0u;
+    };
+    SignalSeen closedSeen(QStringLiteral("NotificationClosed"));
+    first->EmitSignal(QStringLiteral("ActionInvoked"), {idOf(answered), QStringLiteral("default")});
+    ASSERT_TRUE(activated.wait(kPatienceMs));
+    notifier.Close(closed.name);
+    first->EmitSignal(QStringLiteral("NotificationClosed"), {idOf(expired), 1u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedSeen.count == 1; }, kPatienceMs));
+    // Its Notify reaches the old server just before it goes, and is never answered.
+    first->mode = FakeServer::Mode::Hold;
+    notifier.Present(held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->calls.size() == 9; }, kPatienceMs));
+    first->Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.Available(); }, kPatienceMs));
+
+    FakeServer second(QStringLiteral("second-server"));
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.calls.size() >= 2; }, kPatienceMs));
+    QTest::qWait(100); // anything more would have come by now
+    ASSERT_EQ(second.calls.size(), 2u);
+    EXPECT_EQ(second.calls[0].body, ringing.alertBody);
+    EXPECT_EQ(second.calls[0].replacesId, 0u) << "an id of the old server's";
+    EXPECT_EQ(second.calls[0].hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(second.calls[0].actions.value(2), u"snooze");
+    EXPECT_EQ(second.calls[1].body, held.alertBody);
+
+    // The old server's late answer to the held call is not taken for the new
+    // server's id.
+    first->ReleaseHeld();
+    QTest::qWait(100);
+    notifier.Present(ringing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.calls.size() == 3; }, kPatienceMs));
+    const uint newId = second.calls[2].replacesId;
+    EXPECT_NE(newId, 0u) << "not replaced on the new server";
+    second.EmitSignal(QStringLiteral("ActionInvoked"), {newId, QStringLiteral("snooze")});
+    ASSERT_TRUE(snoozed.wait(kPatienceMs));
+    EXPECT_EQ(snoozed[0][0].toString(), ringing.name);
+    EXPECT_TRUE(unanswered.isEmpty()) << "the old server's end was told as a stuck server";
+    second.Stop();
 }
 
 TEST(NotifierWithoutService, NoBusAtAll)
