@@ -1,10 +1,91 @@
 #include "FormSupport.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// A tab is a push button's panel; the current tab's is pressed in.
+class ButtonTabStyle final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element != CE_TabBarTabShape) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton button;
+        button.QStyleOption::operator=(*option);
+        button.state &= ~(State_Selected | State_HasFocus);
+        button.state |= option->state & State_Selected ? State_Sunken | State_On : State_Raised;
+        // A gap between neighbours, and above the page, as between buttons.
+        button.rect = option->rect.adjusted(1, 1, -1, -3);
+        QProxyStyle::drawPrimitive(PE_PanelButtonCommand, &button, painter, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        // No line runs under buttons.
+        if (element == PE_FrameTabBarBase)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        // Every caption sits where a button's does, the current one too.
+        if (metric == PM_TabBarTabShiftVertical || metric == PM_TabBarTabShiftHorizontal)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// Takes the menu out of the flags the window manager is given whenever the
+// window is shown: QWidget puts it back beside a minimise button.
+class NoWindowMenu final : public QObject
+{
+public:
+    explicit NoWindowMenu(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Sent before the window is mapped, so the window manager reads the
+        // flags without the menu from the start.
+        if (event->type() == QEvent::Show) {
+            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle())
+                handle->setFlags(handle->flags() & ~Qt::WindowSystemMenuHint);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void DrawTabsAsButtons(QTabWidget* pages)
+{
+    QTabBar* tabs = pages->tabBar();
+    auto* style = new ButtonTabStyle();
+    style->setParent(tabs);
+    tabs->setStyle(style);
+}
+
+void LeaveOutWindowMenu(QWidget* window)
+{
+    new NoWindowMenu(window);
+}
 
 QFont CjkFont(const QStringList& preferred, int pixelSize, bool bold)
 {

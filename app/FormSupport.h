@@ -12,6 +12,8 @@
 #include <functional>
 #include <initializer_list>
 
+class QTabWidget;
+
 // What the window's look and start-up are made of.
 
 // Sets a text only when it changes, so an idle window repaints nothing; true
@@ -40,6 +42,14 @@ QString ErrorBoxText(const QString& message);
 // Where the fixed-size window goes: centred in the available area, but never
 // with its title bar or its left edge off screen.
 QPoint PlaceOnScreen(const QSize& window, const QRect& available);
+
+// The pages' tabs drawn as push buttons, the current one pressed in, as the
+// design shows them; still a tab bar to the keyboard and to screen readers.
+void DrawTabsAsButtons(QTabWidget* pages);
+
+// The window asks the window manager for no window menu, as designed, and
+// keeps its title bar and its buttons.
+void LeaveOutWindowMenu(QWidget* window);
 
 // Runs a step once the window's first frame has been drawn, or at the event
 // loop's first pass when the window is not shown by then (a copy started in

@@ -6,6 +6,7 @@
 #include "ErrorSink.h"
 #include "ExecutableFolder.h"
 #include "FontWarmUp.h"
+#include "FormSupport.h"
 #include "ListReadAhead.h"
 #include "LocaleCodec.h"
 #include "Platform.h"
@@ -230,6 +231,8 @@ int main(int argc, char* argv[])
     // A screen smaller than the design (a scale factor of two on a laptop)
     // would leave the buttons below its edge.
     new ScreenFit(&form, form.PageControl1);
+    DrawTabsAsButtons(form.PageControl1);
+    LeaveOutWindowMenu(&form);
     // Started at login: straight into the tray, where there is one to find it in.
     if (!commandLine.autostart || !tray->Available())
         form.show();

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 namespace {
 
@@ -187,6 +188,23 @@ TEST_F(WindowTest, EveryControlHasANameAScreenReaderCanSayAndTabFollowsTheEye)
             next = next->nextInFocusChain();
         EXPECT_EQ(next, order[i + 1])
             << order[i]->objectName().toStdString() << " -> " << next->objectName().toStdString();
+    }
+}
+
+// The window manager is told of a title bar and a minimise button but no
+// window menu, each time the window is shown.
+TEST_F(WindowTest, NoWindowMenuIsAskedFor)
+{
+    TForm1& f = Open();
+    LeaveOutWindowMenu(&f);
+    for (int shown = 0; shown < 2; ++shown) {
+        f.show();
+        const Qt::WindowFlags flags = f.windowHandle()->flags();
+        EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        f.hide();
     }
 }
 
