@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,6 +72,15 @@ std::optional<QDate> AskDate(QWidget* parent, QDate initial, QDate earliest)
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setMinimumDate(earliest);
     date->setCalendarPopup(true);
+    // The calendar would draw the days before the earliest as it draws any
+    // other, though none can be taken: they are greyed, as days of another
+    // month are. Its first page shows at most six weeks before the earliest.
+    if (QCalendarWidget* calendar = date->calendarWidget()) {
+        QTextCharFormat past;
+        past.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+        for (QDate day = earliest.addDays(-42); day < earliest; day = day.addDays(1))
+            calendar->setDateTextFormat(day, past);
+    }
     label->setBuddy(date);
     layout->addWidget(label);
     layout->addWidget(date);

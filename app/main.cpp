@@ -80,6 +80,11 @@ int main(int argc, char* argv[])
     // the list's own character set is still taken once Qt has started, as a
     // newer Qt may then trade a locale's legacy set for UTF-8.
     std::setlocale(LC_ALL, "");
+    // The window speaks Chinese whatever the locale: Qt's own controls (a
+    // calendar's month and day names, its dialogs' buttons) do too. Set
+    // before any thread, as Qt asks. The list's character set and the status
+    // bar's weekday still follow the system's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // The display name follows the application name. Setting it as well would
     // make Qt append " — Vellidor" to every window title on X11.
     QCoreApplication::setApplicationName(Product::Name());
@@ -98,7 +103,7 @@ int main(int argc, char* argv[])
 
     FontWarmUp fonts;
     QApplication app(argc, argv);
-    InstallQtTranslations(app, QLocale::system());
+    InstallQtTranslations(app, QLocale());
 
     // Without /proc, the executable as Qt found it.
     if (!executableFolder->Found())
