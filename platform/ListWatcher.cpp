@@ -2,7 +2,13 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <cerrno>
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 ListWatcher::ListWatcher(const QString& path, QObject* parent, int settleMs)
     : QObject(parent), path_(QFileInfo(path).absoluteFilePath()),
@@ -11,26 +17,103 @@ ListWatcher::ListWatcher(const QString& path, QObject* parent, int settleMs)
     settle_->setSingleShot(true);
     settle_->setInterval(settleMs);
     connect(settle_, &QTimer::timeout, this, [this] {
+        ReadWrites();
+        // Read only once whole: a sync tool writing slowly is waited for.
+        if (writing_) {
+            settle_->start();
+            return;
+        }
         Arm(true);
         emit Changed();
     });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &ListWatcher::Touched);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &ListWatcher::Touched);
+    writesFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (writesFd_ >= 0) {
+        writes_ = new QSocketNotifier(writesFd_, QSocketNotifier::Read, this);
+        connect(writes_, &QSocketNotifier::activated, this, &ListWatcher::ReadWrites);
+    }
     Arm(false);
+}
+
+ListWatcher::~ListWatcher()
+{
+    if (writesFd_ >= 0)
+        ::close(writesFd_);
 }
 
 void ListWatcher::Arm(bool anew)
 {
-    const QString folder = QFileInfo(path_).absolutePath();
+    const QFileInfo file(path_);
+    const QString folder = file.absolutePath();
+    // A folder deleted or renamed away may be made again: its nearest parent
+    // that is there is watched for that. A watch stays with the folder it was
+    // put on, so once a burst is over it is put on what has the name now.
+    QString parent = QFileInfo(folder).absolutePath();
+    while (!QFileInfo(parent).isDir() && parent != QFileInfo(parent).absolutePath())
+        parent = QFileInfo(parent).absolutePath();
+    for (const QString& dir : watcher_->directories()) {
+        if (dir != parent && (anew || dir != folder))
+            watcher_->removePath(dir);
+    }
+    if (!watcher_->directories().contains(parent) && QFileInfo(parent).isDir())
+        watcher_->addPath(parent);
     if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir())
         watcher_->addPath(folder);
-    // A watch stays with the file it was put on, which a rename over the list
-    // or a file created in its place is not: once a burst is over it is put
-    // on whatever file has the name now.
+    // The same for the file, which a rename over the list or a file created
+    // in its place is not.
     if (anew && watcher_->files().contains(path_))
         watcher_->removePath(path_);
-    if (!watcher_->files().contains(path_) && QFileInfo::exists(path_))
+    if (!watcher_->files().contains(path_) && file.exists())
         watcher_->addPath(path_);
+    WatchWrites();
+}
+
+bool ListWatcher::BeingWritten()
+{
+    // What the kernel said since the event loop last looked counts too.
+    ReadWrites();
+    return writing_;
+}
+
+void ListWatcher::WatchWrites()
+{
+    if (writesFd_ < 0)
+        return;
+    const QByteArray name = QFile::encodeName(path_);
+    const int watch = ::inotify_add_watch(writesFd_, name.constData(), IN_MODIFY | IN_CLOSE_WRITE);
+    if (watch == writesWatch_)
+        return;
+    // Another file has the name now: what was written to the last one is no
+    // longer the list's.
+    if (writesWatch_ >= 0)
+        ::inotify_rm_watch(writesFd_, writesWatch_);
+    writesWatch_ = watch;
+    writing_ = false;
+}
+
+void ListWatcher::ReadWrites()
+{
+    if (writesFd_ < 0)
+        return;
+    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    for (;;) {
+        const ssize_t got = ::read(writesFd_, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->wd == writesWatch_) {
+                if (event->mask & IN_MODIFY)
+                    writing_ = true;
+                if (event->mask & (IN_CLOSE_WRITE | IN_IGNORED))
+                    writing_ = false;
+                if (event->mask & IN_IGNORED)
+                    writesWatch_ = -1;
+            }
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
 }
 
 void ListWatcher::Touched()

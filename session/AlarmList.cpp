@@ -171,6 +171,13 @@ void AlarmList::ReadAgain()
 
 ListOutcome AlarmList::CatchUp(int row)
 {
+    // Half of another program's version would be read, or its end lost under
+    // the save.
+    if (watcher_ && watcher_->BeingWritten())
+        return {false, std::nullopt,
+                QStringLiteral("别的程序正在写入提醒列表文件：\n%1\n"
+                               "等它写完再试一次；什么也没有改动。")
+                    .arg(Shown())};
     if (!ChangedOnDisk())
         return {true, row, {}};
     if (!QFileInfo::exists(place_.path)) {

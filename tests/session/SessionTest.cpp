@@ -9,11 +9,13 @@
 #include "FakeSleepInhibitor.h"
 #include "FakeWaker.h"
 #include "ListFile.h"
+#include "ListWatcher.h"
 #include "QtPrinters.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,36 @@ TEST_F(SessionTest, CommandsChangeRowsScheduleAndFileTogether)
     EXPECT_EQ(DatBytes(), "#07:30:00=c\r\n08:15:00/12345=a2\r\n");
     EXPECT_EQ(s.Schedule().Next(clock.Now())->row, 1) << "the paused entry rings no more";
     EXPECT_TRUE(failures.isEmpty());
+}
+
+// Another program writing the list slowly (a sync tool, a byte at a time) is
+// read only once it has closed the file; meanwhile the list in memory rings
+// on, and a command is refused rather than read half a list or save over the
+// rest of it. Nothing either side wrote is lost.
+TEST_F(SessionTest, AListBeingWrittenIsReadOnlyWhenWhole)
+{
+    Session& s = Start("07:00:10=a\r\n", At(7, 0, 0));
+    QSignalSpy reloaded(&s.List(), &AlarmList::Reloaded);
+    QFile writer(DatPath());
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    writer.write("07:00:10=a\r\n08:0");
+    writer.flush();
+    // Several times the watcher's settling time, for the kernel's word to come.
+    QTest::qWait(4 * ListWatcher::kSettleMs);
+    EXPECT_EQ(reloaded.count(), 0) << "a half-written list was read";
+    EXPECT_EQ(Rows(), QStringList{u"07:00:10=a"_s});
+    const ListOutcome refused = s.Add(u"09:00:00=c"_s);
+    EXPECT_FALSE(refused.done);
+    EXPECT_TRUE(refused.refusal.contains(DatPath())) << refused.refusal.toStdString();
+    WakeAt(At(7, 0, 10));
+    EXPECT_TRUE(ring.ringing) << "the list in memory rings on";
+
+    writer.write("0:00=b\r\n");
+    writer.close();
+    ASSERT_TRUE(reloaded.wait(5000));
+    EXPECT_EQ(Rows(), (QStringList{u"07:00:10=a"_s, u"08:00:00=b"_s}));
+    EXPECT_TRUE(s.Add(u"09:00:00=c"_s).done);
+    EXPECT_EQ(DatBytes(), "07:00:10=a\r\n08:00:00=b\r\n09:00:00=c\r\n");
 }
 
 // 撤销 brings the last deleted entry back where it was, once, and only until
