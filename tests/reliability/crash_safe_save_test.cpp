@@ -123,9 +123,16 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
     std::uniform_int_distribution<int> delayUs(0, 8000);
     int sawA = 0;
     int sawB = 0;
+    int leftBehind = 0;
+    const auto others = [&] {
+        QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeOne(QStringLiteral("time.dat"));
+        return files;
+    };
     for (int round = 0; round < 1000; ++round) {
         ASSERT_NO_FATAL_FAILURE(
             KillSaveLoopAfter(static_cast<useconds_t>(delayUs(random)), round, path));
+        leftBehind += int(others().size());
 
         AlarmFile reader(QByteArrayLiteral("UTF-8"));
         QStringList loaded;
@@ -133,7 +140,11 @@ TEST(CrashSafeSave, KilledAtRandomMomentsLeavesOneWholeList)
         ASSERT_TRUE(loaded == a || loaded == b)
             << "round " << round << ": a mixed or truncated list of " << loaded.size() << " lines";
         (loaded == a ? sawA : sawB)++;
+        // The load clears what a killed save left, so no sync tool copies it.
+        ASSERT_EQ(others(), QStringList()) << "round " << round;
     }
+    std::cout << "1000 kills: " << leftBehind << " temporary files left by a kill, "
+              << "none after the next load\n";
     // Both lists must have been caught on disk, or the kills never landed mid-loop.
     EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);
