@@ -39,20 +39,22 @@ public:
     // Plays a sound once from its start (试听), on its own; StopRing ends it.
     virtual void Preview(const QString& sound) = 0;
     // Why this sound cannot be played (in Chinese, for a box); empty when it
-    // can. Reads and decodes it, so it may take a moment: called when the
-    // user chooses a file.
+    // can. Decodes it on a thread of its own and gives up after a few
+    // seconds; a pipe or a device is refused without being opened. Called
+    // when the user chooses a file.
     virtual QString Check(const QString& sound) = 0;
     // Told, from any thread, each time a ring that was asked for cannot be
-    // heard, with the reason in Chinese, and told with an empty reason once a
-    // ring is heard again.
+    // heard (a sound server gone, or one that takes no sound for a few
+    // seconds), with the reason in Chinese, and told with an empty reason
+    // once a ring is heard again.
     virtual void SetFailureHandler(std::function<void(const QString& reason)> handler) = 0;
 
     // Takes effect from the next ring on.
     virtual void SetLoudness(const RingLoudness& loudness) = 0;
     // Told, from any thread, when a ring starts on an output that is muted or
-    // too quiet to be heard, with a note in Chinese for the alarm's
-    // notification (what was found, and whether it was raised for the ring);
-    // told with an empty note when the ring stops.
+    // too quiet to be heard, or with a chosen sound passed over for the
+    // built-in one, with a note in Chinese for the alarm's notification (the
+    // notes joined by "；"); told with an empty note when the ring stops.
     virtual void SetOutputNoteHandler(std::function<void(const QString& note)> handler) = 0;
     // Puts back an output that a ring raised and that was not put back (the
     // program was killed while it rang). Called once at start; returns at once.

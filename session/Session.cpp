@@ -354,8 +354,11 @@ LocalNotification Session::WithRingState(LocalNotification notification) const
 void Session::RingFailed(const QString& reason)
 {
     Guarded([&] {
+        const bool wasFailing = !ringFailure_.isEmpty();
         ringFailure_ = reason;
-        if (!reason.isEmpty())
+        // Heard again: the notifications on screen drop the note, and their
+        // own sound is silenced again.
+        if (!reason.isEmpty() || wasFailing)
             PresentRingingAgain();
     });
 }

@@ -207,13 +207,24 @@ TEST_F(SettingsWindowTest, ARingThatCannotBeHeardIsSaidInTheNotification)
     EXPECT_EQ(again.alertBody,
               QStringLiteral("通知内容开会\n（铃声无法播放：没有可用的声音服务器）"));
     EXPECT_TRUE(again.ringSilent);
-    // The next alarm says so at once; once heard again, no more.
+    // The next alarm says so at once.
     TickAt(At(8, 0, 1));
     EXPECT_TRUE(notifier->presented.last().ringSilent);
+    // Heard again: the notifications on screen drop the note.
+    ring.ReportFailure(QString());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notifier->presented.size(), 5);
+    EXPECT_EQ(notifier->presented[3].alertBody, QStringLiteral("通知内容开会"));
+    EXPECT_EQ(notifier->presented[4].alertBody, QStringLiteral("通知内容b"));
+    EXPECT_FALSE(notifier->presented.last().ringSilent);
+    // Once answered, no more.
+    ring.ReportFailure(QStringLiteral("没有可用的声音服务器"));
+    QCoreApplication::processEvents();
+    const qsizetype shown = notifier->presented.size();
     f.Button4Click();
     ring.ReportFailure(QString());
     QCoreApplication::processEvents();
-    EXPECT_EQ(notifier->presented.size(), 3);
+    EXPECT_EQ(notifier->presented.size(), shown);
 }
 
 } // namespace

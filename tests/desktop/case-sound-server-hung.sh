@@ -40,7 +40,12 @@ note "after $took s: $summary: $body; hints $hints"
 
 kill -CONT "$pulse"
 desktop_wait_for 10 sink_loud_now || fail "the ring was not heard within 10 s of the server going on"
-note "heard once the server went on"
+quiet_again() {
+    IFS=$'\t' read -r _ _ b _ h <<<"$(notifies | tail -n 1)"
+    [[ "$b" == 通知内容开会 && ";$h;" == *";suppress-sound=b:true;"* ]]
+}
+desktop_wait_for 10 quiet_again || fail "the note stays once the ring is heard: $(notifies | tail -n 1)"
+note "heard once the server went on, and the note went"
 
 before=$(told_count)
 kill -STOP "$pulse" || fail "could not stop the sound server again"
