@@ -130,8 +130,14 @@ void SettingsPage::Fill()
         }
         emit RingChosen(ring);
     });
-    connect(PreviewButton, &QPushButton::clicked, this,
-            [this] { emit PreviewWanted(RingBox->currentData().toString()); });
+    connect(PreviewButton, &QPushButton::clicked, this, [this] {
+        const bool start = !previewing_;
+        ShowPreviewing(start);
+        if (start)
+            emit PreviewWanted(RingBox->currentData().toString());
+        else
+            emit PreviewStopWanted();
+    });
     connect(RingLimitBox, &QComboBox::activated, this,
             [this](int index) { emit RingLimitChosen(RingLimitBox->itemData(index).toInt()); });
     connect(SnoozeBox, &QComboBox::activated, this,
@@ -213,6 +219,29 @@ void SettingsPage::ShowValues()
     FadeInBox->setChecked(shown_.ringFadeIn);
     RingWhenMutedBox->setChecked(shown_.ringWhenMuted);
     ShowMachineWake();
+}
+
+void SettingsPage::ShowPreviewing(bool previewing)
+{
+    previewing_ = previewing;
+    if (PreviewButton)
+        PreviewButton->setText(previewing ? QStringLiteral("停止") : QStringLiteral("试听"));
+}
+
+void SettingsPage::ShowPreviewEnded()
+{
+    ShowPreviewing(false);
+}
+
+void SettingsPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Nobody is left to press 停止: another page is shown, or the window is
+    // hidden or minimised.
+    if (previewing_) {
+        ShowPreviewing(false);
+        emit PreviewStopWanted();
+    }
 }
 
 void SettingsPage::ShowMachineWakeProblem(const QString& problem)

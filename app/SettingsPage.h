@@ -39,6 +39,9 @@ public:
     void ShowLoginStart(bool available, bool enabled);
     // Why the machine cannot be woken (empty: it can, or it is not known yet).
     void ShowMachineWakeProblem(const QString& problem);
+    // The preview ended by itself (played to its end, or cut short by an
+    // alarm): 停止 is 试听 again.
+    void ShowPreviewEnded();
 
     QComboBox* RingBox = nullptr;
     QPushButton* PreviewButton = nullptr;
@@ -58,6 +61,9 @@ Q_SIGNALS:
     // "选择文件…": the window asks for the file.
     void RingFileWanted();
     void PreviewWanted(const QString& ring);
+    // 停止 while a preview plays, or the page left (another page, or the
+    // window hidden) while it does.
+    void PreviewStopWanted();
     void RingLimitChosen(int minutes);
     void SnoozeChosen(int minutes);
     void LoginStartChosen(bool enabled);
@@ -66,15 +72,20 @@ Q_SIGNALS:
     void RingWhenMutedChosen(bool on);
     void WakeMachineChosen(bool on);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void ListRings();
     void SelectRing(const QString& ring);
     void ShowValues();
     void ShowMachineWake();
+    void ShowPreviewing(bool previewing);
 
     QList<RingOption> ringOptions_;
     AlarmSettings shown_;
     bool loginStartAvailable_ = false;
     bool loginStartEnabled_ = false;
     QString machineWakeProblem_;
+    bool previewing_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -185,6 +186,50 @@ TEST_F(SettingsWindowTest, TheRingIsChosenHeardAndAnUnplayableFileRefused)
     ring.sound.clear();
     Open();
     EXPECT_EQ(ring.sound, soundFiles.chosen);
+}
+
+// 试听 becomes 停止 while the preview plays: pressed, or with the page left
+// (another page, the window hidden), the page asks for the preview to stop;
+// a preview that ended by itself turns it back without asking.
+TEST_F(SettingsWindowTest, APreviewIsStoppedWithItsButtonOrByLeavingThePage)
+{
+    TForm1& f = Open();
+    f.show();
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    SettingsPage& page = *f.SettingsSheet;
+    int stops = 0;
+    QObject::connect(&page, &SettingsPage::PreviewStopWanted, &page, [&] { ++stops; });
+    QPushButton* button = page.PreviewButton;
+    const auto heard = [&] {
+        return ring.previews.size();
+    };
+
+    button->click();
+    EXPECT_EQ(heard(), 1);
+    EXPECT_EQ(button->text(), QStringLiteral("停止"));
+    button->click();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(heard(), 1) << "停止 starts nothing";
+    EXPECT_EQ(button->text(), QStringLiteral("试听"));
+
+    button->click();
+    f.PageControl1->setCurrentWidget(f.TabSheet3);
+    EXPECT_EQ(stops, 2) << "another page";
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    EXPECT_EQ(button->text(), QStringLiteral("试听"));
+
+    button->click();
+    f.Button_SYSICOClick();
+    EXPECT_EQ(stops, 3) << "the window hidden";
+    f.N1Click();
+    EXPECT_EQ(button->text(), QStringLiteral("试听"));
+
+    button->click();
+    page.ShowPreviewEnded();
+    EXPECT_EQ(button->text(), QStringLiteral("试听"));
+    f.PageControl1->setCurrentWidget(f.TabSheet3);
+    EXPECT_EQ(stops, 3) << "nothing to stop once it ended";
+    EXPECT_EQ(heard(), 4);
 }
 
 // A ring that cannot be heard is said in the alarm's notification, which
