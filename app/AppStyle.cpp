@@ -1,5 +1,7 @@
 #include "AppStyle.h"
 
+#include "ColorScheme.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -8,6 +10,8 @@
 #include <QMetaEnum>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <utility>
 
 // A palette rather than a style sheet: a sheet makes every widget go through
 // the sheet's style, which costs start-up time and memory for a look Fusion
@@ -71,9 +75,50 @@ bool TrySetStyle(const QString& name, const std::function<void(const QString&)>&
         return false;
     }
     // Fusion draws every control from the palette, so the look is the same
-    // on every desktop.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion); // the application takes ownership
+    // on every desktop. Set once: a new style polishes every control again.
+    const QString fusionName = QStringLiteral("Fusion");
+    if (QApplication::style()->name().compare(fusionName, Qt::CaseInsensitive) != 0) {
+        if (QStyle* fusion = QStyleFactory::create(fusionName))
+            QApplication::setStyle(fusion); // the application takes ownership
+    }
     QApplication::setPalette(*palette);
     return true;
+}
+
+AppearanceKeeper::AppearanceKeeper(QPalette platformPalette,
+                                   std::function<void(const QString&)> dialog)
+    : platformPalette_(std::move(platformPalette)), dialog_(std::move(dialog))
+{
+    SetStyle(QStringLiteral("Light"));
+}
+
+void AppearanceKeeper::Apply(AlarmSettings::Appearance appearance)
+{
+    if (appearance == appearance_)
+        return;
+    appearance_ = appearance;
+    if (appearance != AlarmSettings::Appearance::System) {
+        SetStyle(QStringLiteral("Light"));
+        return;
+    }
+    SetStyle(DesktopPrefersDark(platformPalette_) ? QStringLiteral("Night")
+                                                  : QStringLiteral("Light"));
+    if (!watcher_) {
+        watcher_ = new ColorSchemeWatcher(this);
+        connect(watcher_, &ColorSchemeWatcher::Changed, this, [this](ColorScheme scheme) {
+            if (appearance_ != AlarmSettings::Appearance::System)
+                return;
+            const bool dark = scheme == ColorScheme::Unknown ? DesktopPrefersDark(platformPalette_)
+                                                             : scheme == ColorScheme::Dark;
+            SetStyle(dark ? QStringLiteral("Night") : QStringLiteral("Light"));
+        });
+    }
+}
+
+void AppearanceKeeper::SetStyle(const QString& name)
+{
+    if (name == style_)
+        return;
+    style_ = name;
+    TrySetStyle(name, dialog_);
 }

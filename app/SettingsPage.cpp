@@ -95,6 +95,11 @@ void SettingsPage::Fill()
     WakeProblemLabel->setWordWrap(true);
     LoginStartBox = new QCheckBox(QStringLiteral("开机启动"), this);
     LoginStartBox->setObjectName(QStringLiteral("LoginStartBox"));
+    AppearanceBox = new QComboBox(this);
+    AppearanceBox->setObjectName(QStringLiteral("AppearanceBox"));
+    AppearanceBox->addItem(QStringLiteral("浅色"), int(AlarmSettings::Appearance::Light));
+    AppearanceBox->addItem(QStringLiteral("跟随系统"), int(AlarmSettings::Appearance::System));
+    AppearanceBox->setToolTip(QStringLiteral("跟随系统：桌面使用深色外观时，窗口也用深色"));
 
     auto* ring = new QHBoxLayout();
     ring->addWidget(RingBox, 1);
@@ -115,6 +120,7 @@ void SettingsPage::Fill()
     form->addRow(WakeMachineBox);
     form->addRow(WakeProblemLabel);
     form->addRow(LoginStartBox);
+    form->addRow(Caption(QStringLiteral("外观"), AppearanceBox, this), AppearanceBox);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(16, 16, 16, 16);
     page->addLayout(form);
@@ -154,6 +160,9 @@ void SettingsPage::Fill()
     connect(FadeInBox, &QCheckBox::clicked, this, &SettingsPage::FadeInChosen);
     connect(RingWhenMutedBox, &QCheckBox::clicked, this, &SettingsPage::RingWhenMutedChosen);
     connect(WakeMachineBox, &QCheckBox::clicked, this, &SettingsPage::WakeMachineChosen);
+    connect(AppearanceBox, &QComboBox::activated, this, [this](int index) {
+        emit AppearanceChosen(AlarmSettings::Appearance(AppearanceBox->itemData(index).toInt()));
+    });
 
     ListRings();
     ShowValues();
@@ -218,6 +227,8 @@ void SettingsPage::ShowValues()
     VolumeLabel->setText(QStringLiteral("%1%").arg(shown_.ringVolumePercent));
     FadeInBox->setChecked(shown_.ringFadeIn);
     RingWhenMutedBox->setChecked(shown_.ringWhenMuted);
+    const QSignalBlocker quietAppearance(AppearanceBox);
+    AppearanceBox->setCurrentIndex(AppearanceBox->findData(int(shown_.appearance)));
     ShowMachineWake();
 }
 

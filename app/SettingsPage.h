@@ -23,9 +23,10 @@ struct RingOption
 QString ChooseSoundFile(QWidget* parent);
 
 // The 设置 page: the ring, how loud and how long it sounds, the snooze's
-// length, waking the machine, and start at login. It shows values and says what the user chose; the
-// window decides what a choice does. Its controls are made by Fill(), when the page is first
-// opened; until then it keeps what it is to show, and they are null.
+// length, waking the machine, start at login and the window's look. It shows
+// values and says what the user chose; the window decides what a choice
+// does. Its controls are made by Fill(), when the page is first opened; until
+// then it keeps what it is to show, and they are null.
 class SettingsPage final : public QWidget
 {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
     QCheckBox* WakeMachineBox = nullptr;
     QLabel* WakeProblemLabel = nullptr;
     QCheckBox* LoginStartBox = nullptr;
+    QComboBox* AppearanceBox = nullptr;
 
 Q_SIGNALS:
     // A ring from the list (empty: the built-in one).
@@ -71,6 +73,7 @@ Q_SIGNALS:
     void FadeInChosen(bool on);
     void RingWhenMutedChosen(bool on);
     void WakeMachineChosen(bool on);
+    void AppearanceChosen(AlarmSettings::Appearance appearance);
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -20,6 +20,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -156,7 +157,9 @@ int main(int argc, char* argv[])
     // not end the program: only "退出" does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TrySetStyle(QStringLiteral("Light"), [](const QString& text) {
+    // The light style as designed, until the settings ask for the desktop's
+    // look; the platform theme's palette, taken first, is one sign of it.
+    AppearanceKeeper appearance(QGuiApplication::palette(), [](const QString& text) {
         ShowPlainTextBox(nullptr, QMessageBox::Critical, text, QMessageBox::Close);
     });
 
@@ -213,6 +216,11 @@ int main(int argc, char* argv[])
             listFound ? StateFileFor(list.path, QStringLiteral("snoozes")) : QString(),
         .bootId = BootId(),
     });
+
+    // Read with the list, while the window is made, and after every change.
+    QObject::connect(
+        &session, &Session::SettingsApplied, &appearance,
+        [&appearance](const AlarmSettings& values) { appearance.Apply(values.appearance); });
 
     // Everything above needs no font, and ran while the configuration was
     // read. A box shown before now reads it itself if the read has not ended:

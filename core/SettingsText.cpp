@@ -57,6 +57,16 @@ QString YesNo(bool value)
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+std::optional<AlarmSettings::Appearance> Appearance(const QString& value)
+{
+    const QString v = value.toLower();
+    if (v == u"light")
+        return AlarmSettings::Appearance::Light;
+    if (v == u"system")
+        return AlarmSettings::Appearance::System;
+    return std::nullopt;
+}
+
 // One key of the file: how its value is read into the settings (false: not a
 // value it takes) and written from them.
 struct Key
@@ -117,6 +127,12 @@ const QList<Key>& Keys()
          [](const QString& v, AlarmSettings& s) { return Take(YesNo(v), s.ringFadeIn); },
          [](const AlarmSettings& s) {
              return YesNo(s.ringFadeIn);
+         }},
+        {QStringLiteral("appearance"),
+         [](const QString& v, AlarmSettings& s) { return Take(Appearance(v), s.appearance); },
+         [](const AlarmSettings& s) {
+             return s.appearance == AlarmSettings::Appearance::System ? QStringLiteral("system")
+                                                                      : QStringLiteral("light");
          }},
     };
     return keys;

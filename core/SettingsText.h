@@ -21,6 +21,14 @@ struct AlarmSettings
     bool ringWhenMuted = true;
     int ringVolumePercent = 100; // the ring's own, 1..100
     bool ringFadeIn = false;
+    // The window's look: light as designed, or as the desktop's colour
+    // scheme says (dark where the desktop prefers dark).
+    enum class Appearance
+    {
+        Light,
+        System
+    };
+    Appearance appearance = Appearance::Light;
 
     static const QList<int> kRingLimits; // the choices offered
     static const QList<int> kSnoozeLengths;

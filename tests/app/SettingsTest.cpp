@@ -1,5 +1,13 @@
+#include "AppStyle.h"
+#include "CaseName.h"
+#include "ColorScheme.h"
+#include "ScopedEnv.h"
 #include "SettingsPage.h"
 #include "WindowFixture.h"
+
+#include <QApplication>
+#include <QDBusVariant>
+#include <QDir>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +63,8 @@ TEST_F(SettingsWindowTest, ChoicesAreSavedBesideTheListAndTakeEffect)
     Choose(f.SettingsSheet->SnoozeBox, QStringLiteral("10分钟"));
     Choose(f.SettingsSheet->RingLimitBox, QStringLiteral("1分钟"));
     EXPECT_EQ(Ini(), "ring=builtin\nring-limit-minutes=1\nsnooze-minutes=10\nwake-machine=yes\n"
-                     "ring-when-muted=yes\nring-volume-percent=100\nring-fade-in=no\n");
+                     "ring-when-muted=yes\nring-volume-percent=100\nring-fade-in=no\n"
+                     "appearance=light\n");
 
     f.Timer_SYSTIMETimer();
     TickAt(At(8, 0, 0));
@@ -86,7 +95,7 @@ TEST_F(SettingsWindowTest, ADamagedFileIsReportedOnceAndItsUnknownKeysKept)
     Choose(f.SettingsSheet->SnoozeBox, QStringLiteral("15分钟"));
     EXPECT_EQ(Ini(), "snooze-minutes=15\nnext-version=yes\nring=builtin\nring-limit-minutes=0\n"
                      "wake-machine=yes\nring-when-muted=yes\nring-volume-percent=100\n"
-                     "ring-fade-in=no\n");
+                     "ring-fade-in=no\nappearance=light\n");
     EXPECT_EQ(errors.boxes.size(), 1);
 }
 
@@ -232,6 +241,22 @@ TEST_F(SettingsWindowTest, APreviewIsStoppedWithItsButtonOrByLeavingThePage)
     EXPECT_EQ(heard(), 4);
 }
 
+// 外观 shows the look kept in the settings and says what the user chose.
+TEST_F(SettingsWindowTest, TheLookIsShownAndChosenOnThePage)
+{
+    WriteIni("appearance=system\n");
+    TForm1& f = Open();
+    f.PageControl1->setCurrentWidget(f.SettingsSheet);
+    SettingsPage& page = *f.SettingsSheet;
+    EXPECT_EQ(page.AppearanceBox->currentText(), QStringLiteral("跟随系统"));
+    EXPECT_EQ(page.AppearanceBox->accessibleName(), QStringLiteral("外观"));
+    QList<AlarmSettings::Appearance> chosen;
+    QObject::connect(&page, &SettingsPage::AppearanceChosen, &page,
+                     [&](AlarmSettings::Appearance a) { chosen.append(a); });
+    Choose(page.AppearanceBox, QStringLiteral("浅色"));
+    EXPECT_EQ(chosen, QList{AlarmSettings::Appearance::Light});
+}
+
 // A ring that cannot be heard is said in the alarm's notification, which
 // then lets the desktop's own sound through.
 TEST_F(SettingsWindowTest, ARingThatCannotBeHeardIsSaidInTheNotification)
@@ -270,6 +295,103 @@ TEST_F(SettingsWindowTest, ARingThatCannotBeHeardIsSaidInTheNotification)
     ring.ReportFailure(QString());
     QCoreApplication::processEvents();
     EXPECT_EQ(notifier->presented.size(), shown);
+}
+
+struct SchemeCase
+{
+    const char* name;
+    ColorScheme (*read)(const QByteArray& text);
+    QByteArray text;
+    ColorScheme scheme;
+};
+
+class DesktopScheme : public testing::TestWithParam<SchemeCase>
+{};
+
+// What GNOME's setting and GTK's settings.ini say of the desktop's look.
+TEST_P(DesktopScheme, IsReadAsTheDesktopMeansIt)
+{
+    EXPECT_EQ(GetParam().read(GetParam().text), GetParam().scheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesktopScheme,
+    testing::Values(
+        SchemeCase{"GnomePrefersDark", SchemeFromGSettings, "'prefer-dark'\n", ColorScheme::Dark},
+        SchemeCase{"GnomePrefersLight", SchemeFromGSettings, "'prefer-light'\n",
+                   ColorScheme::Light},
+        SchemeCase{"GnomeNeverSet", SchemeFromGSettings, "'default'\n", ColorScheme::Unknown},
+        SchemeCase{"GnomeWithoutTheKey", SchemeFromGSettings, "", ColorScheme::Unknown},
+        SchemeCase{"GtkPrefersDark", SchemeFromGtkSettings,
+                   "[Settings]\ngtk-application-prefer-dark-theme = true\n", ColorScheme::Dark},
+        SchemeCase{"GtkDarkTheme", SchemeFromGtkSettings,
+                   "[Settings]\ngtk-application-prefer-dark-theme=0\ngtk-theme-name=Adwaita-dark\n",
+                   ColorScheme::Dark},
+        SchemeCase{"GtkLightTheme", SchemeFromGtkSettings, "[Settings]\ngtk-theme-name=Adwaita\n",
+                   ColorScheme::Light},
+        SchemeCase{"GtkOtherSection", SchemeFromGtkSettings,
+                   "[Other]\ngtk-application-prefer-dark-theme=1\n", ColorScheme::Unknown},
+        SchemeCase{"GtkNothingSaid", SchemeFromGtkSettings, "[Settings]\ngtk-font-name=Sans 10\n",
+                   ColorScheme::Unknown}),
+    CaseName());
+
+// The portal's value comes wrapped in variants; the platform theme's palette
+// says dark when its window is darker than its text.
+TEST(DesktopScheme, FromThePortalAndThePlatformTheme)
+{
+    const auto wrapped = [](uint value) {
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))));
+    };
+    EXPECT_EQ(SchemeFromPortal(wrapped(1)), ColorScheme::Dark);
+    EXPECT_EQ(SchemeFromPortal(wrapped(2)), ColorScheme::Light);
+    EXPECT_EQ(SchemeFromPortal(wrapped(0)), ColorScheme::Unknown);
+    EXPECT_EQ(SchemeFromPortal(QVariant(QStringLiteral("dark"))), ColorScheme::Unknown);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    EXPECT_EQ(SchemeFromPalette(palette), ColorScheme::Dark);
+    palette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    palette.setColor(QPalette::WindowText, QColor(0x10, 0x10, 0x10));
+    EXPECT_EQ(SchemeFromPalette(palette), ColorScheme::Light);
+}
+
+// 浅色 is light whatever the desktop; 跟随系统 is dark where the desktop
+// prefers dark, and light where nothing says so.
+TEST(Appearance, LightAsDesignedOrAsTheDesktopPrefers)
+{
+    QTemporaryDir config;
+    const ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // No portal and no GNOME to ask here: only the file and the palette.
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const ScopedEnv path("PATH", QFile::encodeName(config.path()));
+    const QPalette before = QApplication::palette();
+    const auto lightness = [] {
+        return QApplication::palette().color(QPalette::Window).lightness();
+    };
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+
+    AppearanceKeeper keeper(light, {});
+    EXPECT_EQ(keeper.Style(), QStringLiteral("Light"));
+    keeper.Apply(AlarmSettings::Appearance::System);
+    EXPECT_EQ(keeper.Style(), QStringLiteral("Light")) << "nothing says dark";
+    keeper.Apply(AlarmSettings::Appearance::Light);
+
+    ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("gtk-3.0")));
+    QFile ini(config.filePath(QStringLiteral("gtk-3.0/settings.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\ngtk-application-prefer-dark-theme=1\n");
+    ini.close();
+    keeper.Apply(AlarmSettings::Appearance::Light);
+    EXPECT_GT(lightness(), 200) << "light whatever the desktop";
+    keeper.Apply(AlarmSettings::Appearance::System);
+    EXPECT_EQ(keeper.Style(), QStringLiteral("Night"));
+    EXPECT_LT(lightness(), 80);
+    keeper.Apply(AlarmSettings::Appearance::Light);
+    EXPECT_EQ(keeper.Style(), QStringLiteral("Light"));
+    EXPECT_GT(lightness(), 200);
+    QApplication::setPalette(before);
 }
 
 } // namespace

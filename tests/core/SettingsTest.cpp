@@ -9,7 +9,8 @@ void PrintTo(const AlarmSettings& s, std::ostream* os)
 {
     *os << "{ring " << s.ring.toStdString() << ", limit " << s.ringLimitMinutes << ", snooze "
         << s.snoozeMinutes << ", wake " << s.wakeMachine << ", when muted " << s.ringWhenMuted
-        << ", volume " << s.ringVolumePercent << ", fade " << s.ringFadeIn << '}';
+        << ", volume " << s.ringVolumePercent << ", fade " << s.ringFadeIn << ", appearance "
+        << (s.appearance == AlarmSettings::Appearance::System ? "system" : "light") << '}';
 }
 
 namespace {
@@ -70,18 +71,25 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         ReadCase{"NotASwitch", "wake-machine=maybe\nring-fade-in=\n", kDefaults, true},
         ReadCase{"VolumeOutOfRange", "ring-volume-percent=0\n", kDefaults, true},
-        ReadCase{"VolumeAboveFull", "ring-volume-percent=150\n", kDefaults, true}),
+        ReadCase{"VolumeAboveFull", "ring-volume-percent=150\n", kDefaults, true},
+        ReadCase{"FollowTheDesktop",
+                 "appearance=System\n",
+                 {{}, 0, 5, true, true, 100, false, AlarmSettings::Appearance::System},
+                 false},
+        ReadCase{"LightAsDesigned", "appearance=light\n", kDefaults, false},
+        ReadCase{"NotAnAppearance", "appearance=dark\n", kDefaults, true}),
     CaseName());
 
 TEST(SettingsWrite, KeepsWhatItDoesNotKnowAndSetsEachKeyOnce)
 {
     const SettingsText read =
         ReadSettings("# mine\nvolume=7\nsnooze-minutes=10\nsnooze-minutes=15\nring=x.wav\n");
-    const AlarmSettings values{QString(), 1, 30, false, true, 60, true};
+    const AlarmSettings values{QString(), 1,  30,   false,
+                               true,      60, true, AlarmSettings::Appearance::System};
     const QByteArray written = WriteSettings(read, values);
     EXPECT_EQ(written, "# mine\nvolume=7\nsnooze-minutes=30\nring=builtin\nring-limit-minutes=1\n"
                        "wake-machine=no\nring-when-muted=yes\nring-volume-percent=60\n"
-                       "ring-fade-in=yes\n");
+                       "ring-fade-in=yes\nappearance=system\n");
     EXPECT_EQ(ReadSettings(written).values, values);
 }
 
