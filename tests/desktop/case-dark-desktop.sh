@@ -2,7 +2,8 @@
 # A desktop in a dark scheme (GTK's dark preference in its settings.ini): the
 # window stays light as designed until 设置 → 外观 → 跟随系统 is chosen, then
 # it is dark, and the choice is kept beside the list for the next start;
-# 浅色 makes it light again.
+# 浅色 makes it light again. Where the desktop portal tells the scheme, its
+# word comes first, and the window follows it as it changes.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 case_begin dark-desktop
@@ -47,4 +48,21 @@ xdotool key --delay 80 Up Return
 desktop_wait_for 10 grep -qx 'appearance=light' "$dir/vellidor.ini" ||
     fail "浅色 was not kept beside the list: $(cat "$dir/vellidor.ini" 2>&1)"
 desktop_wait_for 5 is_light light-again || fail "浅色 left the window dark (background $(background light-again))"
+note "浅色: light again"
+
+portal() {
+    "$DESKTOP_PYTHON" "$DESKTOP_TESTS_DIR/portal-settings.py" "$@"
+}
+app_stop
+printf 'appearance=system\n' >"$dir/vellidor.ini"
+portal serve 2 >"$CASE_DIR/portal.log" 2>&1 &
+CASE_PIDS+=($!)
+desktop_wait_for 10 desktop__name_owned org.freedesktop.portal.Desktop ||
+    fail "the portal did not start: $(cat "$CASE_DIR/portal.log")"
+app_start "$dir"
+is_light portal-light || fail "the portal says light, and the window is dark (background $(background portal-light))"
+portal set 1
+desktop_wait_for 5 is_dark portal-dark || fail "the window did not follow the portal to dark"
+portal set 2
+desktop_wait_for 5 is_light portal-light-again || fail "the window did not follow the portal back to light"
 note "ok"
