@@ -8,6 +8,7 @@
 #include "FontWarmUp.h"
 #include "FormSupport.h"
 #include "ListReadAhead.h"
+#include "LocalZone.h"
 #include "LocaleCodec.h"
 #include "Platform.h"
 #include "Product.h"
@@ -74,6 +75,8 @@ int main(int argc, char* argv[])
     // ticks; the window is small enough to send its pixels over the socket.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // Before any thread reads the environment.
+    NameTheLocalZone();
     // A long list takes longer to read than Qt to start, so it is read
     // meanwhile, from where it will be found; the load takes what was read
     // only when it reads the very same bytes in the same character set. The
@@ -139,7 +142,7 @@ int main(int argc, char* argv[])
         // Another user's copy, or one from another session: it cannot be
         // brought forward, and two copies would drop each other's alarms.
         const QString text =
-            QStringLiteral("另一个 Vellidor 正在使用提醒列表 %1（可能由其他用户或另一个会话启动）。"
+            QStringLiteral("另一个 Vellidor 正在使用提醒列表 %1（可能由另一个会话启动）。"
                            "两个程序同时修改它会丢失提醒，所以本程序不再启动。")
                 .arg(list.shown);
         std::fprintf(stderr, "vellidor: %s\n%s\n", qPrintable(instance.Error()), qPrintable(text));
