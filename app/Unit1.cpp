@@ -829,6 +829,17 @@ void TForm1::CreateSettingsPage()
     connect(SettingsSheet, &SettingsPage::RingFileWanted, this, &TForm1::ChooseRingFile);
     connect(SettingsSheet, &SettingsPage::PreviewWanted, this,
             [this](const QString& ring) { Guarded([&] { session_.PreviewSound(ring); }); });
+    connect(SettingsSheet, &SettingsPage::PreviewStopWanted, this,
+            [this] { Guarded([&] { session_.StopPreview(); }); });
+    // An alarm's ring cuts a preview short.
+    connect(&session_, &Session::RingingChanged, SettingsSheet, [this] {
+        if (session_.Ringing())
+            SettingsSheet->ShowPreviewEnded();
+    });
+    connect(SettingsSheet, &SettingsPage::AppearanceChosen, this,
+            [change](AlarmSettings::Appearance appearance) {
+                change([appearance](AlarmSettings& s) { s.appearance = appearance; });
+            });
 }
 
 void TForm1::OpenSettingsPage()

@@ -439,6 +439,14 @@ void Session::PreviewSound(const QString& sound)
     services_.ring.Preview(sound);
 }
 
+void Session::StopPreview()
+{
+    // The ring has one channel, and an alarm's ring has cut the preview
+    // short already: it is not silenced with it.
+    if (!Ringing())
+        services_.ring.StopRing();
+}
+
 QString Session::MachineWakeProblem() const
 {
     return services_.machineWaker.Problem();

@@ -128,6 +128,8 @@ public:
     // Why this sound file cannot ring (empty: it can), and a preview of one.
     QString CheckSound(const QString& sound);
     void PreviewSound(const QString& sound);
+    // Ends a preview; a ringing alarm rings on.
+    void StopPreview();
 
     // Why the machine cannot be woken for alarms; empty while it can be.
     QString MachineWakeProblem() const;
