@@ -831,6 +831,7 @@ void TForm1::CreateSettingsPage()
             [this](const QString& ring) { Guarded([&] { session_.PreviewSound(ring); }); });
     connect(SettingsSheet, &SettingsPage::PreviewStopWanted, this,
             [this] { Guarded([&] { session_.StopPreview(); }); });
+    connect(&session_, &Session::PreviewEnded, SettingsSheet, &SettingsPage::ShowPreviewEnded);
     // An alarm's ring cuts a preview short.
     connect(&session_, &Session::RingingChanged, SettingsSheet, [this] {
         if (session_.Ringing())

@@ -113,6 +113,11 @@ void PulseAudioRing::SetFailureHandler(std::function<void(const QString& reason)
     reports_.SetHandler(std::move(handler));
 }
 
+void PulseAudioRing::SetPreviewEndHandler(std::function<void()> handler)
+{
+    reports_.SetPreviewEndHandler(std::move(handler));
+}
+
 RingReconnection::Connection PulseAudioRing::RingConnection() const
 {
     using enum RingReconnection::Connection;
@@ -260,6 +265,8 @@ void PulseAudioRing::Run()
             lock.lock();
             // An alarm comes before a preview.
             if (stops != stops_ || ringing_ || previewWanted_ || !clip) {
+                if (!clip)
+                    reports_.PreviewEnded();
                 continue;
             }
             EndSession();

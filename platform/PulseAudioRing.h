@@ -61,6 +61,7 @@ public:
     QString Check(const QString& sound) override;
     // The handler must neither call back into the ring nor wait for another thread.
     void SetFailureHandler(std::function<void(const QString& reason)> handler) override;
+    void SetPreviewEndHandler(std::function<void()> handler) override;
     void SetLoudness(const RingLoudness& loudness) override;
     void SetOutputNoteHandler(std::function<void(const QString& note)> handler) override;
     void RestoreOutput() override;

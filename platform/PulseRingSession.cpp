@@ -310,5 +310,8 @@ void PulseRingSession::Fade(size_t written)
 
 void PulseRingSession::OnDrained(pa_stream* /*stream*/, int /*success*/, void* userdata)
 {
-    static_cast<PulseRingSession*>(userdata)->CloseStream();
+    auto* session = static_cast<PulseRingSession*>(userdata);
+    session->CloseStream();
+    // Only a preview drains: it has played to its end.
+    session->reports_.PreviewEnded();
 }

@@ -49,6 +49,10 @@ public:
     // once a ring is heard again.
     virtual void SetFailureHandler(std::function<void(const QString& reason)> handler) = 0;
 
+    // Told, from any thread, when a preview is over by itself: played to its
+    // end, or not played because its sound could not be read.
+    virtual void SetPreviewEndHandler(std::function<void()> handler) = 0;
+
     // Takes effect from the next ring on.
     virtual void SetLoudness(const RingLoudness& loudness) = 0;
     // Told, from any thread, when a ring starts on an output that is muted or

@@ -63,6 +63,19 @@ void RingReports::Heard()
     }
 }
 
+void RingReports::SetPreviewEndHandler(std::function<void()> handler)
+{
+    const std::lock_guard lock(handlerMutex_);
+    previewEnd_ = std::move(handler);
+}
+
+void RingReports::PreviewEnded()
+{
+    const std::lock_guard lock(handlerMutex_);
+    if (previewEnd_)
+        previewEnd_();
+}
+
 void RingNotes::SetHandler(std::function<void(const QString& note)> handler)
 {
     const std::lock_guard lock(mutex_);

@@ -30,6 +30,10 @@ public:
     void Failed(RingFailure cause, const char* detail);
     void Heard();
 
+    // Told when a preview is over: played to its end, or not played at all.
+    void SetPreviewEndHandler(std::function<void()> handler);
+    void PreviewEnded();
+
 private:
     void Tell(const QString& reason);
 
@@ -37,6 +41,7 @@ private:
     // never called again.
     std::mutex handlerMutex_;
     std::function<void(const QString& reason)> handler_;
+    std::function<void()> previewEnd_;
     std::atomic<bool> toldStderr_{false};
     std::atomic<bool> armed_{false};
     std::atomic<bool> failing_{false};

@@ -51,6 +51,10 @@ Session::Session(SessionServices services, QObject* parent)
         QMetaObject::invokeMethod(
             this, [this, note] { RingOutputNoted(note); }, Qt::QueuedConnection);
     });
+    services_.ring.SetPreviewEndHandler([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { emit PreviewEnded(); }, Qt::QueuedConnection);
+    });
     connect(&services_.waker, &Waker::Woke, this, &Session::Woke);
     connect(&services_.machineWaker, &MachineWaker::ProblemChanged, this,
             &Session::MachineWakeProblemChanged);
@@ -61,6 +65,7 @@ Session::~Session()
     // The ring may outlive the session; it must not call back into it.
     services_.ring.SetFailureHandler(nullptr);
     services_.ring.SetOutputNoteHandler(nullptr);
+    services_.ring.SetPreviewEndHandler(nullptr);
 }
 
 ClockReading Session::ReadClock() const

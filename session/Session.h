@@ -157,6 +157,8 @@ Q_SIGNALS:
     void SettingsApplied(const AlarmSettings& values);
     // The waker went off while a window ticks: it is to tick now.
     void TickWanted();
+    // A preview played to its end by itself.
+    void PreviewEnded();
     void MachineWakeProblemChanged(const QString& problem);
 
 private:

@@ -234,7 +234,8 @@ TEST_F(SettingsWindowTest, APreviewIsStoppedWithItsButtonOrByLeavingThePage)
     EXPECT_EQ(button->text(), QStringLiteral("试听"));
 
     button->click();
-    page.ShowPreviewEnded();
+    ring.EndPreview(); // played to its end, told from the ring's thread
+    QCoreApplication::processEvents();
     EXPECT_EQ(button->text(), QStringLiteral("试听"));
     f.PageControl1->setCurrentWidget(f.TabSheet3);
     EXPECT_EQ(stops, 3) << "nothing to stop once it ended";

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <memory>
 #include <string>
 
@@ -196,11 +198,15 @@ TEST_F(RingWithSoundServer, PreviewPlaysOnceOnItsOwnAndStopEndsIt)
     ASSERT_TRUE(WriteTone(longTone, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 30));
     const std::unique_ptr<Ring> ring = CreateRing();
     ring->SetSound(longTone); // the ring's sound is not the one previewed
+    std::atomic<int> ended = 0;
+    ring->SetPreviewEndHandler([&ended] { ++ended; });
 
     ring->Preview(shortTone);
     ASSERT_TRUE(WaitForStreams(1));
     EXPECT_TRUE(StreamDetails().contains(u"s16le 2ch 48000Hz"));
     EXPECT_TRUE(WaitForStreams(0)) << "the preview did not end after its sound";
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended == 1; }, kPatienceMs))
+        << "the end of the preview was not told";
 
     ring->Preview(QString());
     ASSERT_TRUE(WaitForStreams(1));
@@ -221,6 +227,8 @@ TEST_F(RingWithSoundServer, PreviewPlaysOnceOnItsOwnAndStopEndsIt)
         QTest::qWaitFor([] { return !StreamDetails().contains(u"media.name = \"闹铃\""); }, 1000));
     ring->StopRing();
     EXPECT_TRUE(WaitForStreams(0));
+    EXPECT_EQ(ended, 1) << "only a preview played to its end is told";
+    ring->SetPreviewEndHandler(nullptr);
 }
 
 } // namespace

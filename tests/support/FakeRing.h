@@ -34,6 +34,16 @@ public:
         failureHandler = std::move(handler);
     }
     void SetLoudness(const RingLoudness& value) override { loudness = value; }
+    void SetPreviewEndHandler(std::function<void()> handler) override
+    {
+        previewEndHandler = std::move(handler);
+    }
+    // What the real ring does when a preview has played to its end.
+    void EndPreview()
+    {
+        if (previewEndHandler)
+            previewEndHandler();
+    }
     void SetOutputNoteHandler(std::function<void(const QString& note)> handler) override
     {
         outputNoteHandler = std::move(handler);
@@ -63,6 +73,7 @@ public:
     QHash<QString, QString> unplayable; // sound -> why
     std::function<void(const QString& reason)> failureHandler;
     RingLoudness loudness;
+    std::function<void()> previewEndHandler;
     int outputRestores = 0;
     std::function<void(const QString& note)> outputNoteHandler;
 };
