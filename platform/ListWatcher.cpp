@@ -23,6 +23,8 @@ ListWatcher::ListWatcher(const QString& path, QObject* parent, int settleMs)
             settle_->start();
             return;
         }
+        // A close seen meanwhile may have started it again.
+        settle_->stop();
         Arm(true);
         emit Changed();
     });
@@ -106,6 +108,10 @@ void ListWatcher::ReadWrites()
             if (event->wd == writesWatch_) {
                 if (event->mask & IN_MODIFY)
                     writing_ = true;
+                // The writer is done: the file is read once it has settled,
+                // whether or not Qt's watcher said anything of it.
+                if ((event->mask & IN_CLOSE_WRITE) && writing_)
+                    settle_->start();
                 if (event->mask & (IN_CLOSE_WRITE | IN_IGNORED))
                     writing_ = false;
                 if (event->mask & IN_IGNORED)
