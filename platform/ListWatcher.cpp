@@ -48,20 +48,21 @@ void ListWatcher::Arm(bool anew)
 {
     const QFileInfo file(path_);
     const QString folder = file.absolutePath();
-    // A folder deleted or renamed away may be made again: its nearest parent
-    // that is there is watched for that. A watch stays with the folder it was
-    // put on, so once a burst is over it is put on what has the name now.
-    QString parent = QFileInfo(folder).absolutePath();
-    while (!QFileInfo(parent).isDir() && parent != QFileInfo(parent).absolutePath())
-        parent = QFileInfo(parent).absolutePath();
+    // A folder deleted or renamed away may be made again: while it is not
+    // there, its nearest parent that is there is watched for that (only then:
+    // a parent such as ~/.local/share changes all day). A watch stays with
+    // the folder it was put on, so once a burst is over it is put on what
+    // has the name now.
+    QString watched = folder;
+    while (!QFileInfo(watched).isDir() && watched != QFileInfo(watched).absolutePath())
+        watched = QFileInfo(watched).absolutePath();
     for (const QString& dir : watcher_->directories()) {
-        if (dir != parent && (anew || dir != folder))
+        if (dir != watched || (anew && dir == folder))
             watcher_->removePath(dir);
     }
-    if (!watcher_->directories().contains(parent) && QFileInfo(parent).isDir())
-        watcher_->addPath(parent);
-    if (!watcher_->directories().contains(folder) && QFileInfo(folder).isDir())
-        watcher_->addPath(folder);
+    if (!watcher_->directories().contains(watched) && QFileInfo(watched).isDir())
+        watcher_->addPath(watched);
+    WatchFolderItself(watched == folder ? folder : QString());
     // The same for the file, which a rename over the list or a file created
     // in its place is not.
     if (anew && watcher_->files().contains(path_))
@@ -94,6 +95,21 @@ void ListWatcher::WatchWrites()
     writing_ = false;
 }
 
+void ListWatcher::WatchFolderItself(const QString& folder)
+{
+    if (writesFd_ < 0)
+        return;
+    // Qt's watch on a folder says nothing when the folder itself is renamed
+    // away; the kernel does.
+    const int watch = folder.isEmpty()
+                          ? -1
+                          : ::inotify_add_watch(writesFd_, QFile::encodeName(folder).constData(),
+                                                IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+    if (watch != folderWatch_ && folderWatch_ >= 0)
+        ::inotify_rm_watch(writesFd_, folderWatch_);
+    folderWatch_ = watch;
+}
+
 void ListWatcher::ReadWrites()
 {
     if (writesFd_ < 0)
@@ -105,6 +121,12 @@ void ListWatcher::ReadWrites()
             break;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->wd == folderWatch_ && (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF))) {
+                // Gone from its place: the next look finds what has its name.
+                settle_->start();
+            }
+            if (event->wd == folderWatch_ && (event->mask & IN_IGNORED))
+                folderWatch_ = -1;
             if (event->wd == writesWatch_) {
                 if (event->mask & IN_MODIFY)
                     writing_ = true;
